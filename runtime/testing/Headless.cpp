@@ -1,0 +1,153 @@
+#include "Headless.h"
+
+#include <stdexcept>
+
+#include "core/FixedText.h"
+
+namespace rt::testing {
+
+namespace {
+constexpr int settleTimeoutMs = 20000;
+}
+
+Headless::Headless()
+{
+    Runtime& rt = Runtime::get();
+    rt.install(this);
+    rt.useManualClock(true);
+    rt.onProgramEnd = [this] { programEnded_ = true; };
+}
+
+Headless::~Headless()
+{
+    Runtime& rt = Runtime::get();
+    rt.shutdownThreads();
+    rt.onProgramEnd = nullptr;
+    rt.install(nullptr);
+    rt.useManualClock(false);
+}
+
+int Headless::start(Procedure procedure)
+{
+    int number = 0;
+    {
+        BatonGuard guard;
+        number = rt::start(std::move(procedure));
+    }
+    settle();
+    return number;
+}
+
+void Headless::settle()
+{
+    Runtime& rt = Runtime::get();
+    std::unique_lock<std::mutex> lock(rt.baton());
+    if (!rt.waitIdle(lock, settleTimeoutMs))
+        throw std::runtime_error("the program did not settle: a procedure never waited again");
+}
+
+void Headless::advance(int centiseconds)
+{
+    Runtime& rt = Runtime::get();
+    for (int i = 0; i < centiseconds; ++i) {
+        std::unique_lock<std::mutex> lock(rt.baton());
+        rt.advanceClock(1);
+        rt.tickTimers();
+        if (!rt.waitIdle(lock, settleTimeoutMs))
+            throw std::runtime_error("the program did not settle after a timer tick");
+    }
+}
+
+std::vector<Window*> Headless::windows() const { return Runtime::get().openWindows(); }
+
+Window* Headless::window(std::string_view structure) const
+{
+    const auto& open = Runtime::get().openWindows();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if ((*it)->structure() == structure)
+            return *it;
+    return nullptr;
+}
+
+int Headless::count(std::string_view structure) const
+{
+    int n = 0;
+    for (Window* w : Runtime::get().openWindows())
+        n += w->structure() == structure;
+    return n;
+}
+
+Window* Headless::active() const { return Runtime::get().activeWindow(); }
+
+std::vector<std::string> Headless::listRows(const Window& window, int field) const
+{
+    std::vector<std::string> rows;
+    const Control* c = window.control(field);
+    if (!c || !c->source)
+        return rows;
+    for (int r = 1; r <= c->source->rowCount(); ++r) {
+        std::string line;
+        const auto cells = c->source->cells(r);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            line += (i ? " | " : "") + clip(cells[i]);
+        rows.push_back(clip(line));
+    }
+    return rows;
+}
+
+const MessageRequest* Headless::messageBox() const
+{
+    const auto& m = Runtime::get().messages();
+    for (const MessageRequest* r : m)
+        if (!r->answered)
+            return r;
+    return nullptr;
+}
+
+void Headless::choose(Window& w, int f) { input::chooseMenu(w, f); settle(); }
+void Headless::press(Window& w, int f) { input::pressButton(w, f); settle(); }
+void Headless::edit(Window& w, int f, std::string_view t) { input::editText(w, f, t); settle(); }
+void Headless::accept(Window& w, int f) { input::acceptField(w, f); settle(); }
+void Headless::type(Window& w, int f, std::string_view t)
+{
+    input::editText(w, f, t);
+    input::acceptField(w, f);
+    settle();
+}
+void Headless::key(Window& w, int f, int k, int c) { input::key(w, f, k, c); settle(); }
+void Headless::clickRow(Window& w, int f, int r) { input::clickRow(w, f, r); settle(); }
+void Headless::doubleClickRow(Window& w, int f, int r) { input::doubleClickRow(w, f, r); settle(); }
+void Headless::wheel(Window& w, int f, int n) { input::wheel(w, f, n); settle(); }
+void Headless::scrollBar(Window& w, int f, input::ScrollAction a, int t) { input::scrollBar(w, f, a, t); settle(); }
+void Headless::click(Window& w, int f, int x, int y) { input::click(w, f, x, y); settle(); }
+void Headless::focus(Window& w, int f) { input::focus(w, f); settle(); }
+void Headless::activate(Window& w) { input::activate(w); settle(); }
+void Headless::closeBox(Window& w) { input::closeBox(w); settle(); }
+void Headless::spin(Window& w, int f, int s) { input::spin(w, f, s); settle(); }
+void Headless::chooseChoice(Window& w, int f, int c) { input::choose(w, f, c); settle(); }
+void Headless::scrollClient(Window& w, int b, int p) { input::scrollClient(w, b, p); settle(); }
+
+void Headless::answer(int button)
+{
+    const MessageRequest* box = messageBox();
+    if (!box)
+        throw std::runtime_error("no message box to answer");
+    input::answer(box->id, button);
+    settle();
+}
+
+void Headless::messageRequested(MessageRequest& r)
+{
+    shown_.push_back(ShownMessage{r.text, r.caption, r.icon, r.buttons, r.defaultButton});
+}
+
+void Headless::standardAction(Window& window, int action)
+{
+    actions_.push_back(action);
+    if (action == StdAction::Close)
+        window.post(0x201);
+}
+
+void Headless::endProgram(int) { halted_ = true; }
+
+} // namespace rt::testing
