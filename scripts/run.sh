@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program in a demo folder (demo/) that is
+# filled with sample people the first time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh -DZAVO_BUILD_BENCH=OFF
+mkdir -p demo
+if [ ! -f demo/ZAVODEM1.db ]; then
+  build/tools/zavodemo-sample-data --people 200 --dir demo
+fi
+cd demo
+exec ../build/app/zavodemo
