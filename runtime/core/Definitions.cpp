@@ -1,5 +1,6 @@
 #include "Definitions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,31 @@
 namespace rt {
 
 namespace {
+void mergeModuleFile(QJsonObject& root, const QString& path, std::string_view moduleKey)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DefinitionError("cannot read " + path.toStdString());
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (doc.isNull())
+        throw DefinitionError(path.toStdString() + ": " + parseError.errorString().toStdString());
+    const QJsonObject part = doc.object();
+    checkProperties(part, {"module", "windows", "reports", "comment"}, path.toStdString());
+    if (part.value("module").toString().toStdString() != moduleKey)
+        throw DefinitionError(path.toStdString() + " names module " + part.value("module").toString().toStdString());
+    for (const char* section : {"windows", "reports"}) {
+        QJsonObject merged = root.value(section).toObject();
+        const QJsonObject add = part.value(section).toObject();
+        for (auto it = add.begin(); it != add.end(); ++it) {
+            if (merged.contains(it.key()))
+                throw DefinitionError(path.toStdString() + " defines " + it.key().toStdString() + " again");
+            merged.insert(it.key(), it.value());
+        }
+        root.insert(section, merged);
+    }
+}
+
 // Parsed module files, kept for the run (definitions never change while the program runs).
 QJsonObject moduleDefinitions(std::string_view moduleKey)
 {
@@ -25,18 +51,14 @@ QJsonObject moduleDefinitions(std::string_view moduleKey)
         throw DefinitionError("module key without '$': " + std::string(moduleKey));
     const QString module = QString::fromUtf8(moduleKey.substr(dollar + 1).data(),
                                              static_cast<int>(moduleKey.size() - dollar - 1));
-    QFile file(":/definitions/" + module + ".json");
-    if (!file.open(QIODevice::ReadOnly))
+    // A module's definitions may be split over "<module>.json" and "<module>-<part>.json"
+    // (for example the report in one file and its progress window in another).
+    QStringList names = QDir(":/definitions").entryList({module + ".json", module + "-*.json"}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
         throw DefinitionError("no definitions for module " + std::string(moduleKey));
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (doc.isNull())
-        throw DefinitionError("definitions of " + std::string(moduleKey) + ": " + parseError.errorString().toStdString());
-    QJsonObject root = doc.object();
-    checkProperties(root, {"module", "windows", "reports", "comment"}, std::string(moduleKey));
-    if (root.value("module").toString().toStdString() != moduleKey)
-        throw DefinitionError("definitions file of " + module.toStdString() + " names module " +
-                              root.value("module").toString().toStdString());
+    QJsonObject root{{"module", QString::fromUtf8(moduleKey.data(), static_cast<int>(moduleKey.size()))}};
+    for (const QString& name : names)
+        mergeModuleFile(root, ":/definitions/" + name, moduleKey);
     cache.emplace(std::string(moduleKey), root);
     return root;
 }
