@@ -1,0 +1,3 @@
+#include "data/Files.h"
+namespace zavo {
+} // namespace zavo

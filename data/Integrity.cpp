@@ -1,0 +1,3 @@
+#include "data/Integrity.h"
+namespace zavo {
+} // namespace zavo

@@ -1,0 +1,3 @@
+#include "data/Warnings.h"
+namespace zavo {
+} // namespace zavo

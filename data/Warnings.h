@@ -1,0 +1,29 @@
+#pragma once
+// The standard warnings and the standard file check (module zavod_sf).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt {
+class DataFile;
+}
+
+namespace zavo {
+
+// Shows warning `number` (1..33) as the catalogue gives it, with texts t1..t3 (t4 is accepted
+// and never shown) and the description of the calling thread's current error; returns the
+// button pressed. Where the catalogue says so, ends the program (rt::halt) after the box.
+// Call it right after the failing operation, on the same thread.
+std::int32_t standardWarning(std::int32_t number, std::string_view t1 = "", std::string_view t2 = "",
+                             std::string_view t3 = "", std::string_view t4 = "");
+
+// The current error described in at most 150 characters, trailing blanks removed: the driver's
+// text and code for error 90, the runtime's text and the number otherwise.
+std::string errorDescription();
+
+// Opens `file` shared read/write, creating it when missing and offering to rebuild broken
+// keys; returns only with the file open, otherwise the program has ended.
+void standardFileCheck(rt::DataFile& file);
+
+} // namespace zavo

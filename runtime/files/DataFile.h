@@ -1,0 +1,140 @@
+#pragma once
+// Data files over SQLite: fixed-width records declared in code, keys that are indexes, and the
+// file operations the procedures call. Every operation leaves its outcome in the calling
+// logical thread's current error (core/Errors.h) for the caller to test at once.
+//
+// One SQLite database per data file (<directory>/<name>.db) holds the records in a rowid
+// table (rowid = the order records lie in the file) and one index per key. Each logical
+// thread reaches the open files through a connection of its own, so its current record,
+// order and transaction are its own; which files are open is shared by the whole process.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rt {
+
+enum class FieldType { Text, Int16 };
+
+// A field of the record: numbered from 1 in declaration order.
+struct FieldDecl {
+    std::string name;
+    FieldType type;
+    std::size_t offset; // bytes from the start of the record
+    std::size_t width;  // bytes (2 for Int16)
+};
+
+// A key: every key accepts duplicates and compares text without regard to ASCII case; entries
+// with equal values lie in file order, so every key order is total.
+struct KeyDecl {
+    std::string label;          // e.g. "NPD:KEY_NAME", at most 16 characters
+    std::vector<int> components; // field numbers, most significant first
+};
+
+struct FileDecl {
+    std::string driver;     // the driver named by the declaration
+    std::string name;       // the stored name, e.g. "ZAVODEM1"
+    std::size_t recordSize; // bytes of the record buffer
+    std::vector<FieldDecl> fields;
+    std::vector<KeyDecl> keys;
+};
+
+class DataFile;
+
+// A key of a DataFile.
+class Key {
+public:
+    const std::string& label() const { return label_; }
+    int number() const { return number_; } // 1-based, in declaration order
+    const DataFile& file() const { return *file_; }
+
+private:
+    friend class DataFile;
+    Key(const DataFile* file, int number, std::string label)
+        : file_(file), number_(number), label_(std::move(label)) {}
+    const DataFile* file_;
+    int number_;
+    std::string label_;
+};
+
+// The DOS access code of a shared read/write open (read/write, deny none).
+constexpr int SharedReadWrite = 0x42;
+
+class DataFile {
+public:
+    // `decl`   the fields, keys and stored name; fixed when the program is built.
+    // `buffer` returns the calling logical thread's record buffer (decl.recordSize bytes).
+    DataFile(FileDecl decl, std::function<char*()> buffer);
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    const FileDecl& declaration() const;
+    // The key with that label; throws std::out_of_range for an unknown label (a build error).
+    const Key& key(std::string_view label) const;
+    const std::vector<const Key*>& keys() const;
+
+    // ---- the file as a whole (process-wide)
+    void open(int access = SharedReadWrite); // 2 missing, 46 keys invalid, 47 layout differs, 52 open
+    void create();                           // an empty file with the declared record and keys
+    void close();
+    bool isOpen() const;
+    void build();                            // rebuilds the keys (recreates the indexes)
+    std::string name() const;                // the stored name, e.g. "ZAVODEM1"
+    std::string path() const;                // the physical file, <directory>/<name>.db
+
+    // ---- counts
+    std::int64_t records();  // number of records
+    std::int64_t bytes();    // the file's size; right after a read of this thread: the record's
+
+    // ---- order and reading (per logical thread)
+    void set();                          // file order, from the first record
+    void set(const Key& key);            // key order from its first entry
+    void setFromBuffer(const Key& key);  // key order from the first entry not below the buffer
+    void next();                         // 33 at the end
+    void previous();                     // right after set(key): the last entry
+    // A text (at most 255 characters) naming the current record's place in `key`; empty when
+    // no record is current.
+    std::string position(const Key& key) const;
+    // The next read (either way) starts at that record, or where it would lie if deleted.
+    void reset(const Key& key, const std::string& position);
+    // Fills the buffer with the record at that position; 35 when it is gone.
+    void reget(const Key& key, const std::string& position);
+    void forgetCurrent();                // afterwards no record is current
+
+    // ---- writing (the buffer's record)
+    void add();                          // a new record; it becomes the current record
+    void put();                          // over the current record
+    void remove();                       // the current record
+    // Would the buffer duplicate an entry of `key` other than the current record's?
+    bool duplicate(const Key& key);
+
+    // Driver commands: "QUICKSCAN=on" / "QUICKSCAN=off" (read ahead during scans). Returns the
+    // previous setting for a QUICKSCAN command, empty for an unknown one.
+    std::string send(std::string_view command);
+
+    // Where the physical files live (default: the working directory). Changing it closes
+    // nothing; call it while no file is open.
+    static void setDirectory(const std::string& dir);
+    static std::string directory();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// Transactions over a list of files, belonging to the calling logical thread. `waitSeconds`
+// is how long to wait for other stations to let go of the files.
+void logout(int waitSeconds, std::initializer_list<DataFile*> files);
+void commit();
+void rollback();
+bool inTransaction(); // does the calling thread have a transaction open?
+
+} // namespace rt
