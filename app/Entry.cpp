@@ -1,0 +1,58 @@
+#include "app/Entry.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "app/SingleInstance.h"
+
+#if defined(ZAVO_HAVE_QT_FRONT_END) && __has_include("qt/Application.h")
+#include "qt/Application.h"
+#define ZAVO_QT_FRONT_END 1
+#endif
+
+namespace zavo {
+
+namespace {
+// Lives for the whole run: the first copy's socket is served until the program ends.
+SingleInstance& instance()
+{
+    static SingleInstance* single = new SingleInstance;
+    return *single;
+}
+
+// Run by the Qt application's constructor, on the Qt thread, before MAIN starts.
+void serveLaterCopies() { instance().serve(); }
+
+int runFirstInstance(int argc, char** argv)
+{
+    initialiseModules();
+    qAddPreRoutine(&serveLaterCopies);
+#ifdef ZAVO_QT_FRONT_END
+    return rt::qt::runApplication(argc, argv, &MAIN);
+#else
+    (void)argc;
+    (void)argv;
+    std::fputs("zavodemo: built without its Qt front end\n", stderr);
+    return 1;
+#endif
+}
+} // namespace
+
+void initialiseModules()
+{
+    GLO::REQUEST = 0;
+    GLO::RESPONSE = 0;
+}
+
+int programEntry(int argc, char** argv)
+{
+    // The platform's and the runtime's own start-up is done by the time main() runs; the
+    // instance question comes before anything is shown.
+    if (instance().claim() == SingleInstance::Role::Second)
+        return 0;
+    return runFirstInstance(argc, argv);
+}
+
+} // namespace zavo
