@@ -4,6 +4,7 @@
 
 #include "Events.h"
 #include "FrontEnd.h"
+#include "Image.h"
 #include "Runtime.h"
 
 namespace rt {
@@ -339,7 +340,7 @@ void Window::setRange(int field, int low, int high)
 void Window::setImage(int field, std::string_view file)
 {
     if (Control* c = control(field)) {
-        c->imageFile = file;
+        setPicture(*c, file, duX, duY);
         changed();
     }
 }
