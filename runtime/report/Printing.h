@@ -1,0 +1,29 @@
+#pragma once
+// Where printed pages go. A print job is one report's pages; the sink is chosen for the whole
+// process and holds for every later job.
+
+#include <string>
+
+namespace rt::printing {
+
+// Every later print job is written into a PDF. The first job goes to `pdfPath`; job n (n ≥ 2)
+// goes to the same name with "-n" before the extension ("out.pdf" → "out-2.pdf"), so that a
+// test can read each job back. Calling it again starts the numbering anew.
+void usePdfSink(const std::string& pdfPath);
+
+// The default: QPrinter to the chosen or the default CUPS printer. When the system has no
+// printer at all, the job goes to a PDF in the user's documents folder and the runtime says
+// where (a message from the printing thread).
+void useSystemPrinter();
+
+// The printer that "&Print Setup ..." chose; it holds for later reports. Blank = the default.
+void setChosenPrinter(const std::string& printerName);
+std::string chosenPrinter();
+
+// The file the last job went to, when it went to a file (blank otherwise).
+std::string lastOutput();
+
+// Jobs finished since the process started (for tests).
+int jobsPrinted();
+
+} // namespace rt::printing

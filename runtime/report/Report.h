@@ -1,0 +1,67 @@
+#pragma once
+// A report: its definition (bands, controls, fonts, page layout) built from the "reports"
+// section of a module's definitions, and the job that lays bands out onto pages and either
+// prints them or renders them as page images for the preview.
+//
+//   build → [setCopies / setPaper / setText / setDevice / setPreview] → open
+//         → print(band)… [endPage]… → close
+//
+// Pages are painted on the calling (procedure) thread; no widget is touched.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Binding.h"
+#include "PageImage.h"
+
+namespace rt {
+
+struct ReportDefinition;
+
+class Report {
+public:
+    // Builds structure `structure` of the "reports" section of the module's definitions;
+    // `bindings` bind field controls by use name ("?NPD:NAME") to record-buffer fields.
+    // An unknown property, band or use name → rt::DefinitionError.
+    static std::unique_ptr<Report> build(std::string_view moduleKey, std::string_view structure,
+                                         Bindings bindings = {});
+    ~Report();
+
+    // Starts the job: printing directly, or rendering page images when a list is attached.
+    void open();
+    // Prints one detail band by its use name (e.g. "?DETAIL1"), laying it out down the detail
+    // area (or across, for labels). Field values are read now, when the band is printed.
+    void print(std::string_view band);
+    // Finishes the current page (its page image complete and listed).
+    void endPage();
+    // Finishes the last page (group footers print first). Then prints: directly, or when
+    // previewing only if setPrintPreviewed(true) was called, the pages the list then holds,
+    // in list order, from their files. Page-image files stay until the Report is destroyed.
+    void close();
+
+    int copies() const;
+    void setCopies(int n);
+    // Windows paper codes: 9 A4, 20 Envelope #10, 5 Legal; 0 = the printer's default.
+    int paper() const;
+    void setPaper(int windowsPaperCode);
+    // The definition's "text" (the paper name).
+    std::string text() const;
+    void setText(std::string_view text);
+    // Blank = the chosen or default printer.
+    void setDevice(std::string_view printerName);
+    // Attach a page-image list: each finished page becomes a page image appended to it.
+    void setPreview(PageImageList* list);
+    void setPrintPreviewed(bool on);
+    // Pages finished so far.
+    int pageCount() const;
+
+    const ReportDefinition& definition() const;
+
+private:
+    Report();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace rt

@@ -1,0 +1,3 @@
+#pragma once
+struct Placeholder;
+namespace rt { struct ReportDefinition {}; }
