@@ -55,7 +55,8 @@ void raiseFrame()
 QByteArray frameState(int activations)
 {
     QMainWindow* frame = frameWidget();
-    return QStringLiteral("minimised=%1 active=%2 activations=%3\n")
+    return QStringLiteral("frame=%1 minimised=%2 active=%3 activations=%4\n")
+        .arg(frame ? 1 : 0)
         .arg(frame && frame->isMinimized() ? 1 : 0)
         .arg(frame && frame->isActiveWindow() ? 1 : 0)
         .arg(activations)

@@ -5,7 +5,7 @@
 //
 // The socket speaks one-line commands:
 //   "activate"  restore the frame if it is minimised and make it the active window
-//   "state"     answers "minimised=<0|1> active=<0|1> activations=<n>" (for the tests)
+//   "state"     answers "frame=<0|1> minimised=<0|1> active=<0|1> activations=<n>" (for the tests)
 //   "minimise"  minimises the frame, as the user would (for the tests)
 
 #include <QLockFile>

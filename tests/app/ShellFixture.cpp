@@ -1,0 +1,58 @@
+#include "ShellFixture.h"
+
+#include "core/Runtime.h"
+
+namespace shelltest {
+
+StartLog& StartLog::get()
+{
+    static StartLog log;
+    return log;
+}
+
+void StartLog::reset(Outcome outcome)
+{
+    starts_.clear();
+    outcome_ = outcome;
+    zavo::setProcedureStarter(&StartLog::start);
+}
+
+int StartLog::count(void (*procedure)()) const
+{
+    int n = 0;
+    for (const StartRecord& s : starts_)
+        n += s.procedure == procedure;
+    return n;
+}
+
+int StartLog::start(void (*procedure)(), std::size_t stackBytes)
+{
+    StartLog& log = get();
+    int thread = 0;
+    if (log.outcome_ == Outcome::Starts)
+        thread = procedure == &SPLASH ? rt::start(procedure, stackBytes) : rt::start([] {}, stackBytes);
+    log.starts_.push_back({procedure, stackBytes, thread});
+    return thread;
+}
+
+void ShellTest::SetUp()
+{
+    GLO::REQUEST = 0;
+    GLO::RESPONSE = 0;
+    GLO::PREVIEWREQ = 1;
+    GLO::CLIENTWINDOW = 0;
+    StartLog::get().reset();
+}
+
+void ShellTest::TearDown() { zavo::setProcedureStarter(nullptr); }
+
+rt::Window& ShellTest::startMain()
+{
+    ui.start(&MAIN);
+    rt::Window* w = frame();
+    if (!w)
+        throw std::runtime_error("MAIN opened no frame");
+    return *w;
+}
+
+} // namespace shelltest
