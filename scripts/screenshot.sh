@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the real program on a virtual X display.
+#
+#   scripts/screenshot.sh [-p zavodemo] [-d demo-folder] [-w seconds] [-k keys]... [-a seconds] out.png
+#
+#   -p  the program (default build/app/zavodemo)
+#   -d  the folder it runs in, where its data files are (default: a new empty folder)
+#   -w  seconds to wait after the start before any keys (default 2; the splash is up for 5)
+#   -k  xdotool keys sent to the frame, in order, e.g. -k alt+b or -k "alt+r Down"; repeatable
+#   -a  seconds to wait after the keys (default 1)
+#   -s  screen size (default 1024x768)
+#
+# The program gets a runtime folder of its own, so a copy you have running is not disturbed
+# (it would otherwise take this start as a second copy).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=build/app/zavodemo
+demo=""
+before=2
+after=1
+size=1024x768
+keys=()
+while getopts "p:d:w:k:a:s:" opt; do
+  case "$opt" in
+    p) program=$OPTARG ;;
+    d) demo=$OPTARG ;;
+    w) before=$OPTARG ;;
+    k) keys+=("$OPTARG") ;;
+    a) after=$OPTARG ;;
+    s) size=$OPTARG ;;
+    *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -eq 1 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
+out=$(realpath -m "$1")
+program=$(realpath "$program")
+
+work=$(mktemp -d)
+runtime="$work/runtime"
+mkdir -m 700 "$runtime"
+if [ -z "$demo" ]; then
+  demo="$work/demo"
+  mkdir "$demo"
+fi
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the given descriptor.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+exec 3>&-
+display=":$(tr -dc 0-9 <"$work/display")"
+[ "$display" != ":" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=$display
+
+(cd "$demo" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
+app_pid=$!
+sleep "$before"
+
+if [ ${#keys[@]} -gt 0 ]; then
+  # No window manager runs here, so the frame is given the keyboard focus directly.
+  frame=$(xdotool search --limit 1 --name "ZAVO Printing Support Tools Demo" 2>/dev/null || true)
+  [ -n "$frame" ] && xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  for k in "${keys[@]}"; do
+    # shellcheck disable=SC2086  # several keys may be given in one argument
+    xdotool key --delay 150 $k
+    sleep 0.3
+  done
+fi
+sleep "$after"
+
+import -window root "$out"
+if ! kill -0 "$app_pid" 2>/dev/null; then
+  echo "note: the program had ended before the screenshot; its output:" >&2
+  cat "$work/app.log" >&2
+fi
+echo "$out"
