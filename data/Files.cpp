@@ -1,3 +1,112 @@
 #include "data/Files.h"
+
+#include <cstddef>
+
+#include "core/Errors.h"
+#include "core/Runtime.h"
+#include "data/Records.h"
+#include "data/Warnings.h"
+
 namespace zavo {
+
+namespace {
+using rt::FieldType;
+
+rt::FileDecl peopleDeclaration()
+{
+    return {"SQLITE",
+            "ZAVODEM1",
+            sizeof(PeopleRecord),
+            {{"NAME", FieldType::Text, offsetof(PeopleRecord, NAME), sizeof PeopleRecord::NAME},
+             {"ADDR1", FieldType::Text, offsetof(PeopleRecord, ADDR1), sizeof PeopleRecord::ADDR1},
+             {"ADDR2", FieldType::Text, offsetof(PeopleRecord, ADDR2), sizeof PeopleRecord::ADDR2},
+             {"ADDR3", FieldType::Text, offsetof(PeopleRecord, ADDR3), sizeof PeopleRecord::ADDR3},
+             {"FAMILYNBR", FieldType::Int16, offsetof(PeopleRecord, FAMILYNBR), sizeof PeopleRecord::FAMILYNBR}},
+            {{"NPD:KEY_NAME", {1}}, {"NPD:FAMILYNBR_KE", {5}}}};
+}
+
+rt::FileDecl relationsDeclaration()
+{
+    return {"SQLITE",
+            "ZAVODEM2",
+            sizeof(RelationRecord),
+            {{"FAMILYNBR", FieldType::Int16, offsetof(RelationRecord, FAMILYNBR), sizeof RelationRecord::FAMILYNBR},
+             {"CHILDNAME", FieldType::Text, offsetof(RelationRecord, CHILDNAME), sizeof RelationRecord::CHILDNAME}},
+            {{"CHI:FAMILYNBR_KE", {1, 2}}}};
+}
+
+// Touched only by logical threads, which hold the baton while they run.
+std::uint32_t peopleUses = 0;
+std::uint32_t relationsUses = 0;
+
+// A halt closes the data files cleanly; the procedures it unwinds then find the counts at 0.
+void closeDataFiles()
+{
+    peopleFile().close();
+    relationsFile().close();
+    peopleUses = 0;
+    relationsUses = 0;
+}
+
+void closeOnHalt()
+{
+    static const bool registered = (rt::addShutdownHook(closeDataFiles), true);
+    (void)registered;
+}
+
+void use(rt::DataFile& file, std::uint32_t& count)
+{
+    closeOnHalt();
+    if (count == 0)
+        standardFileCheck(file);
+    ++count;
+}
+
+void release(rt::DataFile& file, std::uint32_t& count)
+{
+    if (count == 0)
+        return;
+    if (--count == 0)
+        file.close();
+}
+} // namespace
+
+rt::DataFile& peopleFile()
+{
+    static rt::DataFile file(peopleDeclaration(), [] { return reinterpret_cast<char*>(&NPD); });
+    return file;
+}
+
+rt::DataFile& relationsFile()
+{
+    static rt::DataFile file(relationsDeclaration(), [] { return reinterpret_cast<char*>(&CHI); });
+    return file;
+}
+
+const rt::Key& KEY_NAME() { return peopleFile().key("NPD:KEY_NAME"); }
+const rt::Key& NPD_FAMILYNBR_KE() { return peopleFile().key("NPD:FAMILYNBR_KE"); }
+const rt::Key& CHI_FAMILYNBR_KE() { return relationsFile().key("CHI:FAMILYNBR_KE"); }
+
+void usePeopleFile() { use(peopleFile(), peopleUses); }
+void releasePeopleFile() { release(peopleFile(), peopleUses); }
+void useRelationsFile() { use(relationsFile(), relationsUses); }
+void releaseRelationsFile() { release(relationsFile(), relationsUses); }
+std::uint32_t peopleUseCount() { return peopleUses; }
+std::uint32_t relationsUseCount() { return relationsUses; }
+
+void setToRelationsOf(std::int16_t familyNumber)
+{
+    clear(CHI); // a blank name is the lowest: the run starts at the family's first relation
+    CHI.FAMILYNBR = familyNumber;
+    relationsFile().setFromBuffer(CHI_FAMILYNBR_KE());
+}
+
+bool nextRelationOf(std::int16_t familyNumber)
+{
+    relationsFile().next();
+    if (rt::errorCode() != 0)
+        return false;
+    return CHI.FAMILYNBR == familyNumber;
+}
+
 } // namespace zavo

@@ -23,4 +23,12 @@ void releaseRelationsFile();
 std::uint32_t peopleUseCount();
 std::uint32_t relationsUseCount();
 
+// Reading one family's relations in name order: position on the first relation of
+// `familyNumber` (CHI cleared, its family number set, key order from the buffer), then read
+// them one by one. nextRelationOf is false at the first relation of another family (error 0),
+// at the end of the file (error 33) or on a failed read (its error); CHI then holds whatever the
+// read left.
+void setToRelationsOf(std::int16_t familyNumber);
+bool nextRelationOf(std::int16_t familyNumber);
+
 } // namespace zavo

@@ -1,6 +1,9 @@
 #pragma once
 // Event codes, loop end codes, key codes and message-box values of the runtime.
 
+#include <string>
+#include <utility>
+
 namespace rt {
 
 namespace Event {
@@ -26,32 +29,50 @@ constexpr int Completed = 0x225;
 // How a procedure ends one turn of its event loop.
 enum class EndTurn { Default = 0, Cycle = 1, Break = -1 };
 
-// Key codes: the virtual key plus 0x100 for Shift, 0x200 for Ctrl, 0x400 for Alt.
-namespace Key {
-constexpr int MouseLeft = 1;
-constexpr int MouseRight = 2;
-constexpr int MouseLeft2 = 5; // double click
-constexpr int Tab = 0x09;
-constexpr int Enter = 0x0D;
-constexpr int Esc = 0x1B;
-constexpr int Space = 0x20;
-constexpr int PgUp = 0x21;
-constexpr int PgDn = 0x22;
-constexpr int End = 0x23;
-constexpr int Home = 0x24;
-constexpr int Left = 0x25;
-constexpr int Up = 0x26;
-constexpr int Right = 0x27;
-constexpr int Down = 0x28;
-constexpr int Insert = 0x2D;
-constexpr int Delete = 0x2E;
-constexpr int Shift = 0x100;
-constexpr int Ctrl = 0x200;
-constexpr int Alt = 0x400;
-constexpr int CtrlEnter = Ctrl | Enter;
-constexpr int CtrlHome = Ctrl | Home;
-constexpr int CtrlEnd = Ctrl | End;
-} // namespace Key
+class DataFile;
+
+// Key codes: the virtual key plus 0x100 for Shift, 0x200 for Ctrl, 0x400 for Alt (rt::Key::Enter).
+// A Key object is a key of a data file (files/DataFile.h): both live under the one name that
+// the procedures use for each, so a browse can name its file key and its alerted keys alike.
+class Key {
+public:
+    static constexpr int MouseLeft = 1;
+    static constexpr int MouseRight = 2;
+    static constexpr int MouseLeft2 = 5; // double click
+    static constexpr int Tab = 0x09;
+    static constexpr int Enter = 0x0D;
+    static constexpr int Esc = 0x1B;
+    static constexpr int Space = 0x20;
+    static constexpr int PgUp = 0x21;
+    static constexpr int PgDn = 0x22;
+    static constexpr int End = 0x23;
+    static constexpr int Home = 0x24;
+    static constexpr int Left = 0x25;
+    static constexpr int Up = 0x26;
+    static constexpr int Right = 0x27;
+    static constexpr int Down = 0x28;
+    static constexpr int Insert = 0x2D;
+    static constexpr int Delete = 0x2E;
+    static constexpr int Shift = 0x100;
+    static constexpr int Ctrl = 0x200;
+    static constexpr int Alt = 0x400;
+    static constexpr int CtrlEnter = Ctrl | Enter;
+    static constexpr int CtrlHome = Ctrl | Home;
+    static constexpr int CtrlEnd = Ctrl | End;
+
+    // ---- a key of a data file, made by its DataFile
+    const std::string& label() const { return label_; } // e.g. "NPD:KEY_NAME"
+    int number() const { return number_; }              // 1-based, in declaration order
+    const DataFile& file() const { return *file_; }
+
+private:
+    friend class DataFile;
+    Key(const DataFile* file, int number, std::string label)
+        : file_(file), number_(number), label_(std::move(label)) {}
+    const DataFile* file_;
+    int number_;
+    std::string label_;
+};
 
 // Message-box buttons; a box returns the value of the button pressed.
 namespace Button {

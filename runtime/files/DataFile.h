@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Events.h" // rt::Key: the keys of a data file share the name of the key codes
+
 namespace rt {
 
 enum class FieldType { Text, Int16 };
@@ -43,24 +45,6 @@ struct FileDecl {
     std::size_t recordSize; // bytes of the record buffer
     std::vector<FieldDecl> fields;
     std::vector<KeyDecl> keys;
-};
-
-class DataFile;
-
-// A key of a DataFile.
-class Key {
-public:
-    const std::string& label() const { return label_; }
-    int number() const { return number_; } // 1-based, in declaration order
-    const DataFile& file() const { return *file_; }
-
-private:
-    friend class DataFile;
-    Key(const DataFile* file, int number, std::string label)
-        : file_(file), number_(number), label_(std::move(label)) {}
-    const DataFile* file_;
-    int number_;
-    std::string label_;
 };
 
 // The DOS access code of a shared read/write open (read/write, deny none).
@@ -127,6 +111,7 @@ public:
     class Impl;
 
 private:
+    friend void logout(int waitSeconds, std::initializer_list<DataFile*> files);
     std::unique_ptr<Impl> d_;
 };
 

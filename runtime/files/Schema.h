@@ -1,0 +1,54 @@
+#pragma once
+// How a file declaration is stored: the SQL of its table, layout descriptor and indexes, and
+// the checks that a stored file still matches its declaration.
+
+#include <string>
+#include <vector>
+
+#include "files/DataFile.h"
+#include "files/Sqlite.h"
+
+namespace rt::files {
+
+inline constexpr char RecordsTable[] = "records";
+inline constexpr char LayoutTable[] = "layout";
+
+// The stored form of a declaration. Each text field is a NOCASE text column holding the field's
+// bytes without trailing blanks, each number an INTEGER column; key n is index "key<n>".
+class Schema {
+public:
+    explicit Schema(const FileDecl& decl);
+
+    const FileDecl& declaration() const { return decl_; }
+    const std::string& layoutDescriptor() const { return descriptor_; }
+    std::string createTableSql() const;
+    std::string createLayoutSql() const;
+    std::string indexName(int keyNumber) const;
+    std::string createIndexSql(int keyNumber) const;
+    // "f1, f2, ..." for the record's columns.
+    const std::string& columnList() const { return columns_; }
+    std::string column(int fieldNumber) const;
+
+    // The stored file against the declaration: 0, 47 (layout differs), 46 (a key missing,
+    // different or damaged) or 90 (SQLite could not read it). Leaves the error.
+    int check(Connection& db, bool deepCheck) const;
+
+    // Writes a fresh, empty file's tables and indexes, replacing whatever it held.
+    bool recreate(Connection& db) const;
+    // Drops every index of the records table and creates the declared ones.
+    bool rebuildIndexes(Connection& db) const;
+
+private:
+    int checkLayout(Connection& db) const;
+    int checkIndexes(Connection& db) const;
+    int checkIntegrity(Connection& db, bool deepCheck) const;
+    bool dropIndexes(Connection& db) const;
+    bool forgetIndexes(Connection& db) const;
+    std::vector<std::string> storedObjects(Connection& db, const char* type) const;
+
+    const FileDecl& decl_;
+    std::string descriptor_;
+    std::string columns_;
+};
+
+} // namespace rt::files

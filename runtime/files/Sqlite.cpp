@@ -1,0 +1,146 @@
+#include "Sqlite.h"
+
+#include <utility>
+
+#include "core/Errors.h"
+
+namespace rt::files {
+
+void reportSqliteError(sqlite3* db)
+{
+    reportSqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+void reportSqliteError(int code, const char* message)
+{
+    setDriverError(message ? message : sqlite3_errstr(code), std::to_string(code));
+}
+
+// ---- Statement
+
+Statement::Statement(sqlite3* db, std::string_view sql)
+{
+    prepareCode_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt_, nullptr);
+    if (prepareCode_ != SQLITE_OK) {
+        reportSqliteError(db);
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), prepareCode_(other.prepareCode_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        prepareCode_ = other.prepareCode_;
+    }
+    return *this;
+}
+
+void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+
+void Statement::bind(int index, std::string_view text)
+{
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
+
+int Statement::step() { return sqlite3_step(stmt_); }
+
+void Statement::reset()
+{
+    if (stmt_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+std::int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string_view Statement::columnText(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string_view(text, static_cast<std::size_t>(n)) : std::string_view();
+}
+
+int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
+
+// ---- Connection
+
+Connection::~Connection() { close(); }
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+bool Connection::open(const std::string& path, OpenMode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_NOMUTEX; // a connection belongs to one thread
+    switch (mode) {
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (db_)
+            reportSqliteError(db_);
+        else
+            reportSqliteError(rc, nullptr);
+        close();
+        return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    return true;
+}
+
+void Connection::close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+bool Connection::exec(std::string_view sql)
+{
+    const std::string text(sql);
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        reportSqliteError(db_);
+        return false;
+    }
+    return true;
+}
+
+void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+
+std::string quoted(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace rt::files

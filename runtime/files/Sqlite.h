@@ -1,0 +1,88 @@
+#pragma once
+// Thin RAII wrappers over the SQLite C API for the file driver: a connection, a prepared
+// statement with bound parameters, and the report of SQLite failures as the runtime's error 90.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt::files {
+
+// Leaves error 90 with SQLite's message and extended code as the driver's text and code.
+void reportSqliteError(sqlite3* db);
+void reportSqliteError(int code, const char* message);
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, std::string_view sql); // check ok() after
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    int prepareCode() const { return prepareCode_; }
+
+    void bind(int index, std::int64_t value);
+    void bind(int index, std::string_view text);
+    void bindNull(int index);
+    // Steps once: SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    // Ends the statement's read of the file (releasing its lock) and clears the bindings.
+    void reset();
+
+    std::int64_t columnInt(int column) const;
+    std::string_view columnText(int column) const;
+    int columnType(int column) const;
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int prepareCode_ = SQLITE_OK;
+};
+
+// Resets a statement on every way out of a scope, so no read lock outlives the operation.
+class ResetGuard {
+public:
+    explicit ResetGuard(Statement& s) : s_(s) {}
+    ~ResetGuard() { s_.reset(); }
+    ResetGuard(const ResetGuard&) = delete;
+    ResetGuard& operator=(const ResetGuard&) = delete;
+
+private:
+    Statement& s_;
+};
+
+enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens `path`; on failure reports error 90 and returns false.
+    bool open(const std::string& path, OpenMode mode);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs SQL without parameters (DDL, pragmas, BEGIN/COMMIT); reports error 90 on failure.
+    bool exec(std::string_view sql);
+    void setBusyTimeout(int milliseconds);
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// `name` as a quoted SQL identifier.
+std::string quoted(std::string_view name);
+
+} // namespace rt::files

@@ -1,0 +1,218 @@
+#include "ThreadConnection.h"
+
+#include <algorithm>
+
+#include "core/Errors.h"
+
+namespace rt::files {
+
+namespace {
+std::atomic<std::uint64_t> gDirectoryGeneration{1};
+
+// Keeps the current error across clean-up steps that would overwrite it.
+struct SavedError {
+    int code = errorCode();
+    std::string text = fileError();
+    std::string driverCode = fileErrorCode();
+    void restore() const { code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code); }
+};
+} // namespace
+
+std::uint64_t directoryGeneration() { return gDirectoryGeneration.load(); }
+void bumpDirectoryGeneration() { ++gDirectoryGeneration; }
+
+ThreadConnection& ThreadConnection::get()
+{
+    thread_local ThreadConnection connection;
+    return connection;
+}
+
+bool ThreadConnection::connectionCurrent() const
+{
+    return db_.isOpen() && directoryGeneration_ == directoryGeneration() &&
+           mainState_->generation.load() == mainGeneration_;
+}
+
+void ThreadConnection::disconnect()
+{
+    for (auto it = cursors_.begin(); it != cursors_.end();) {
+        it->second->statements.clear();
+        // A cursor on a file closed since is of no more use; its next open starts afresh.
+        if (it->second->state->generation.load() != it->second->generation)
+            it = cursors_.erase(it);
+        else
+            ++it;
+    }
+    db_.close();
+    mainState_.reset();
+    ++epoch_;
+}
+
+bool ThreadConnection::connect(const FileHandle& file)
+{
+    if (!db_.open(file.path, OpenMode::ReadWrite))
+        return false;
+    db_.setBusyTimeout(DefaultBusyMilliseconds);
+    directoryGeneration_ = directoryGeneration();
+    mainId_ = file.id;
+    mainState_ = file.state;
+    mainGeneration_ = file.state->generation.load();
+    ++epoch_;
+    return true;
+}
+
+bool ThreadConnection::attach(Cursor& cursor, const FileHandle& file)
+{
+    cursor.statements.clear();
+    if (file.id == mainId_ && cursor.generation == mainGeneration_) {
+        cursor.schema = "main";
+    } else {
+        cursor.schema = "f" + std::to_string(file.id);
+        Statement s(db_.handle(), "ATTACH DATABASE ?1 AS ?2");
+        if (!s.ok())
+            return false;
+        s.bind(1, std::string_view(file.path));
+        s.bind(2, std::string_view(cursor.schema));
+        if (s.step() != SQLITE_DONE) {
+            reportSqliteError(db_.handle());
+            cursor.schema.clear();
+            return false;
+        }
+    }
+    cursor.connectionEpoch = epoch_;
+    return true;
+}
+
+void ThreadConnection::detach(Cursor& cursor)
+{
+    cursor.statements.clear();
+    if (cursor.connectionEpoch == epoch_ && !cursor.schema.empty() && cursor.schema != "main") {
+        Statement s(db_.handle(), "DETACH DATABASE ?1");
+        if (s.ok()) {
+            s.bind(1, std::string_view(cursor.schema));
+            s.step();
+        }
+    }
+    cursor.schema.clear();
+}
+
+Cursor* ThreadConnection::cursorFor(const FileHandle& file)
+{
+    const std::uint64_t generation = file.state->generation.load();
+    if (generation == 0) {
+        setError(Error::FileNotOpen);
+        return nullptr;
+    }
+    if (!connectionCurrent() && transaction_ == TransactionState::None)
+        disconnect();
+
+    std::unique_ptr<Cursor>& cursor = cursors_[file.id];
+    if (!cursor || cursor->generation != generation) {
+        if (cursor && db_.isOpen())
+            detach(*cursor);
+        cursor = std::make_unique<Cursor>();
+        cursor->state = file.state;
+        cursor->generation = generation;
+    }
+    if (!db_.isOpen() && !connect(file))
+        return nullptr;
+    if (cursor->connectionEpoch != epoch_ && !attach(*cursor, file))
+        return nullptr;
+    return cursor.get();
+}
+
+// ---- transactions
+
+bool ThreadConnection::refuseWrite() const
+{
+    if (transaction_ != TransactionState::Failed)
+        return false;
+    failedCode_ == Error::FileSystemError ? setDriverError(failedText_, failedDriverCode_) : setError(failedCode_);
+    return true;
+}
+
+void ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files)
+{
+    if (transaction_ != TransactionState::None) {
+        setError(Error::TransactionActive);
+        return;
+    }
+    db_.setBusyTimeout(std::max(0, waitSeconds) * 1000);
+    // Each file's write lock is taken in the order of its path, the same in every station, so
+    // two stations beginning over the same files never hold one each and wait for the other.
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    bool ok = db_.exec("BEGIN");
+    for (const TransactionFile& f : files) {
+        // A write that changes nothing still takes the file's write lock, as BEGIN IMMEDIATE
+        // would, but for this file only and in this order.
+        ok = ok && db_.exec("DELETE FROM " + quoted(f.schema) + ".records WHERE rowid IS NULL");
+        transactionWrites_.push_back(f.writes);
+    }
+    if (ok) {
+        transaction_ = TransactionState::Active;
+        clearError();
+        return;
+    }
+    const SavedError failure;
+    if (!sqlite3_get_autocommit(db_.handle()))
+        db_.exec("ROLLBACK");
+    endTransaction();
+    failure.restore();
+    enterFailed();
+}
+
+void ThreadConnection::refuseBegin()
+{
+    if (transaction_ == TransactionState::None)
+        enterFailed();
+}
+
+void ThreadConnection::enterFailed()
+{
+    transaction_ = TransactionState::Failed;
+    failedCode_ = errorCode();
+    failedText_ = fileError();
+    failedDriverCode_ = fileErrorCode();
+}
+
+void ThreadConnection::commit()
+{
+    if (transaction_ != TransactionState::Active) {
+        endTransaction();
+        clearError();
+        return;
+    }
+    if (db_.exec("COMMIT")) {
+        endTransaction();
+        clearError();
+        return;
+    }
+    // A commit that could not finish must not leave the transaction open behind the caller's
+    // back: roll it back and leave the commit's error.
+    const SavedError failure;
+    rollback();
+    failure.restore();
+}
+
+void ThreadConnection::rollback()
+{
+    bool ok = true;
+    if (transaction_ == TransactionState::Active && !sqlite3_get_autocommit(db_.handle()))
+        ok = db_.exec("ROLLBACK");
+    for (auto* writes : transactionWrites_)
+        ++*writes;
+    endTransaction();
+    if (ok)
+        clearError();
+}
+
+void ThreadConnection::endTransaction()
+{
+    transaction_ = TransactionState::None;
+    transactionWrites_.clear();
+    failedCode_ = 0;
+    if (db_.isOpen())
+        db_.setBusyTimeout(DefaultBusyMilliseconds);
+}
+
+} // namespace rt::files
