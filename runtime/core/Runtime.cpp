@@ -183,8 +183,18 @@ void Runtime::shutdownThreads()
 
 // ---- baton for front ends
 
-BatonGuard::BatonGuard() : lock_(Runtime::get().baton()) {}
-BatonGuard::~BatonGuard() = default;
+namespace {
+// Guards held by this front-end thread; only the outermost one takes the baton.
+thread_local int tlGuardDepth = 0;
+} // namespace
+
+BatonGuard::BatonGuard()
+{
+    if (tlGuardDepth++ == 0)
+        lock_ = std::unique_lock<std::mutex>(Runtime::get().baton());
+}
+
+BatonGuard::~BatonGuard() { --tlGuardDepth; }
 
 // ---- windows
 

@@ -44,7 +44,10 @@ int thread();
 // it unwinds the procedure (running its exit steps) and ends its thread quietly.
 struct Terminated {};
 
-// Holds the baton on a front-end thread for the guard's lifetime.
+// Holds the baton on a front-end thread for the guard's lifetime. Guards nest on one thread
+// (only the outermost takes the baton), so a front end that keeps only window handles can
+// look a window up and hand it user input (rt::input) under one hold, with no gap in which
+// its procedure could destroy the window.
 class BatonGuard {
 public:
     BatonGuard();

@@ -1,0 +1,36 @@
+#pragma once
+// The program's real windows: the Qt front end of the runtime.
+//
+//     int main(int argc, char** argv) { return rt::qt::runApplication(argc, argv, MAIN); }
+//
+// Finding the widgets of a window (for Qt offscreen tests, QT_QPA_PLATFORM=offscreen):
+//   - a window's top-level widget (QMainWindow for a frame, QMdiSubWindow for a document,
+//     a Qt::Window QWidget for an owned window) has the structure name as its objectName,
+//     e.g. "BROWSEBYNAME$BROWSEWINDOW";
+//   - each control's widget has its use name as objectName ("?LIST", "?NPD:NAME"): buttons are
+//     QPushButton (text) or QToolButton (icon), entries QLineEdit, prompts and strings QLabel,
+//     combos QComboBox, spin boxes QAbstractSpinBox, lists rt::qt::ListControl
+//     (runtime/qt/ListControl.h: rowAt, rowRect, scrollBar), and boxes, images and regions plain
+//     QWidgets;
+//   - menu entries are QActions named by their use names ("?BROWSENAMEITEM");
+//   - the scrolling body of a window with scroll bars is the QScrollArea "ZavoScrollArea", the
+//     tool bar strip "ZavoToolBar", the status bar zones QLabels "ZavoStatus1", "ZavoStatus2", ..;
+//   - message boxes are QMessageBoxes named "ZavoMessage"; the help window "ZavoHelp".
+// rt::qt::TestSession (runtime/qt/TestSession.h) runs procedures under the Qt front end in a
+// test and waits for them and for the widgets to settle.
+
+#include "core/Runtime.h"
+
+namespace rt::qt {
+
+// Creates the QApplication, installs the Qt front end, starts `mainProcedure` as the first
+// logical thread and runs Qt's event loop, with the runtime's timers ticking every 10 ms.
+// Returns 0 when `mainProcedure` returns (the other logical threads are then ended), or the
+// exit code of a halt.
+int runApplication(int argc, char** argv, Procedure mainProcedure);
+
+// Restores the frame window if it is minimised and makes it the active window. Qt thread only
+// (the single-instance code calls it when a second copy asks).
+void raiseFrame();
+
+} // namespace rt::qt

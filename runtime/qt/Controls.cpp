@@ -1,0 +1,299 @@
+#include "Controls.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include "Keys.h"
+#include "core/Events.h"
+#include "core/Input.h"
+#include "core/Picture.h"
+#include "core/Window.h"
+
+namespace rt::qt {
+
+namespace {
+QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// An edit is accepted when the focus moves on inside the program, not when a menu opens over
+// the field or another program takes the focus.
+bool leavesTheField(const QFocusEvent& event)
+{
+    return event.reason() != Qt::PopupFocusReason && event.reason() != Qt::ActiveWindowFocusReason;
+}
+
+int pictureLength(const std::string& picture)
+{
+    const Picture p = Picture::parse(picture);
+    return p.kind == Picture::Kind::None ? 0 : p.width;
+}
+} // namespace
+
+// ---- ControlLink
+
+void ControlLink::send(std::function<void(Window&, int)> action, WhileSyncing when) const
+{
+    if (QtFrontEnd* fe = QtFrontEnd::instance())
+        fe->deliver(handle_, [action = std::move(action), field = field_](Window& w) { action(w, field); }, when);
+}
+
+// ---- KeyAndFocusRouter
+
+KeyAndFocusRouter::KeyAndFocusRouter(ControlLink link, QWidget* watched) : QObject(watched), link_(link)
+{
+    watched->installEventFilter(this);
+}
+
+bool KeyAndFocusRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        link_.send([](Window& w, int f) { input::focus(w, f); }, WhileSyncing::Drop);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event));
+    const bool enter = (key.code & 0xFF) == Key::Enter && (key.code & ~(Key::Ctrl | Key::Shift | 0xFF)) == 0;
+    if (key.code == 0 || (!enter && !alerts_.count(key.code)))
+        return false;
+    if (enter && beforeEnter)
+        beforeEnter();
+    link_.send([key](Window& w, int f) { input::key(w, f, key.code, key.character); });
+    return true;
+}
+
+// ---- EntryControl
+
+EntryControl::EntryControl(ControlLink link, QWidget* parent)
+    : QLineEdit(parent), link_(link), router_(new KeyAndFocusRouter(link, this))
+{
+    router_->beforeEnter = [this] { edited_ = false; };
+    connect(this, &QLineEdit::textEdited, this, &EntryControl::onTextEdited);
+}
+
+void EntryControl::onTextEdited(const QString& text)
+{
+    edited_ = true;
+    link_.send([t = text.toStdString()](Window& w, int f) { input::editText(w, f, t); });
+}
+
+void EntryControl::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (edited_ && leavesTheField(*event)) {
+        edited_ = false;
+        link_.send([](Window& w, int f) { input::acceptField(w, f); });
+    }
+}
+
+void EntryControl::showModel(const Control& c)
+{
+    router_->setAlerts(c.alerts);
+    if (const int length = pictureLength(c.picture); length > 0 && maxLength() != length)
+        setMaxLength(length);
+    const QString text = toQString(c.text);
+    if (this->text() != text)
+        setText(text);
+}
+
+// ---- ComboControl
+
+ComboControl::ComboControl(ControlLink link, QWidget* parent)
+    : QComboBox(parent), link_(link), router_(new KeyAndFocusRouter(link, this))
+{
+    // The combo box has the focus and hands keys to its line edit itself, so its own router
+    // sees Enter and the alerted keys first.
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    router_->beforeEnter = [this] { edited_ = false; };
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ComboControl::onTextEdited);
+    connect(this, qOverload<int>(&QComboBox::activated), this, &ComboControl::onActivated);
+}
+
+void ComboControl::onTextEdited(const QString& text)
+{
+    edited_ = true;
+    link_.send([t = text.toStdString()](Window& w, int f) { input::editText(w, f, t); });
+}
+
+void ComboControl::onActivated(int index)
+{
+    edited_ = false;
+    link_.send([choice = index + 1](Window& w, int f) { input::choose(w, f, choice); });
+}
+
+void ComboControl::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (edited_ && leavesTheField(*event)) {
+        edited_ = false;
+        link_.send([](Window& w, int f) { input::acceptField(w, f); });
+    }
+}
+
+void ComboControl::showModel(const Control& c)
+{
+    const QSignalBlocker blocker(this);
+    router_->setAlerts(c.alerts);
+    if (c.choices != choices_) {
+        choices_ = c.choices;
+        clear();
+        for (const std::string& choice : choices_)
+            addItem(toQString(choice));
+    }
+    if (const int length = pictureLength(c.picture); length > 0)
+        lineEdit()->setMaxLength(length);
+    const QString text = toQString(c.text);
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
+}
+
+// ---- SpinControl
+
+SpinControl::SpinControl(ControlLink link, QWidget* parent)
+    : QAbstractSpinBox(parent), link_(link), router_(new KeyAndFocusRouter(link, this))
+{
+    router_->beforeEnter = [this] { edited_ = false; };
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setAccelerated(false);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &SpinControl::onTextEdited);
+}
+
+void SpinControl::stepBy(int steps)
+{
+    // The procedure owns the value: report the step and let the next sync show the result.
+    edited_ = false;
+    link_.send([steps](Window& w, int f) { input::spin(w, f, steps); });
+}
+
+QValidator::State SpinControl::validate(QString& input, int&) const
+{
+    if (maxLength_ > 0 && input.size() > maxLength_)
+        return QValidator::Invalid;
+    for (const QChar ch : input)
+        if (!ch.isDigit() && ch != ' ')
+            return QValidator::Invalid;
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled SpinControl::stepEnabled() const
+{
+    const int value = lineEdit()->text().trimmed().toInt();
+    StepEnabled enabled = StepNone;
+    if (value < high_)
+        enabled |= StepUpEnabled;
+    if (value > low_)
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+QSize SpinControl::sizeHint() const
+{
+    QSize hint = QAbstractSpinBox::sizeHint();
+    hint.setWidth(fontMetrics().horizontalAdvance(QString(std::max(maxLength_, 3), '9')) + 32);
+    return hint;
+}
+
+void SpinControl::onTextEdited(const QString& text)
+{
+    edited_ = true;
+    link_.send([t = text.trimmed().toStdString()](Window& w, int f) { input::editText(w, f, t); });
+}
+
+void SpinControl::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractSpinBox::focusOutEvent(event);
+    if (edited_ && leavesTheField(*event)) {
+        edited_ = false;
+        link_.send([](Window& w, int f) { input::acceptField(w, f); });
+    }
+}
+
+void SpinControl::showModel(const Control& c)
+{
+    router_->setAlerts(c.alerts);
+    low_ = c.rangeLow;
+    high_ = c.rangeHigh;
+    maxLength_ = pictureLength(c.picture);
+    const QString text = toQString(c.text).trimmed();
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
+}
+
+// ---- BoxControl
+
+BoxControl::BoxControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void BoxControl::showModel(const Control& c)
+{
+    if (c.border == border_ && c.fill == fill_)
+        return;
+    border_ = c.border;
+    fill_ = c.fill;
+    update();
+}
+
+void BoxControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (fill_)
+        painter.fillRect(rect(), QColor::fromRgb(*fill_));
+    if (border_) {
+        painter.setPen(QPen(QColor::fromRgb(*border_), 0));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+// ---- ImageControl
+
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void ImageControl::showModel(const Control& c)
+{
+    if (c.imageFile == file_)
+        return;
+    file_ = c.imageFile;
+    picture_ = ShownPicture::load(file_);
+    update();
+}
+
+void ImageControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    picture_.paint(painter, rect());
+}
+
+// ---- RegionControl
+
+RegionControl::RegionControl(ControlLink link, DialogUnits units, QWidget* parent)
+    : QWidget(parent), link_(link), units_(units)
+{
+}
+
+void RegionControl::showModel(const Control& c)
+{
+    if (c.cursor == cursor_)
+        return;
+    cursor_ = c.cursor;
+    if (auto cursor = cursorFor(cursor_))
+        setCursor(*cursor);
+    else
+        unsetCursor();
+}
+
+void RegionControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    // The body's own coordinates: the region lies on the (possibly scrolled) content.
+    const QPoint at = event->position().toPoint() + pos();
+    const int x = units_.toUnitsX(at.x()), y = units_.toUnitsY(at.y());
+    link_.send([x, y](Window& w, int f) { input::click(w, f, x, y); });
+}
+
+} // namespace rt::qt

@@ -1,0 +1,132 @@
+#pragma once
+// The Qt front end: shows the runtime's windows as Qt widgets and hands what the user does to
+// rt::input, so the procedures see the same events as under the headless front end.
+//
+// Threads. FrontEnd callbacks come on procedure threads that hold the baton: they only note
+// which window changed (by handle, never by pointer) and schedule one sync on the Qt thread.
+// The sync takes the baton, looks each noted window up again (Runtime::byHandle) and brings
+// its widgets up to date; many changes between two syncs cost one sync. User input goes the
+// other way through deliver(), which looks the window up and calls rt::input under one hold
+// of the baton, so a window destroyed meanwhile simply gets nothing.
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FrontEnd.h"
+
+class QMainWindow;
+class QMessageBox;
+class QPrinter;
+class QTextBrowser;
+class QWidget;
+
+namespace rt {
+class Window;
+}
+
+namespace rt::qt {
+
+class WindowView;
+
+// What deliver() does with input that arrives while a sync is updating the widgets.
+enum class WhileSyncing {
+    Defer, // a real user action (an edit accepted as the focus left): deliver it after the sync
+    Drop,  // an echo of the sync's own change (a programmatic activation or focus move)
+};
+
+class QtFrontEnd : public QObject, public FrontEnd {
+    Q_OBJECT
+public:
+    QtFrontEnd();           // installs itself as the runtime's front end
+    ~QtFrontEnd() override; // uninstalls itself
+
+    static QtFrontEnd* instance();
+
+    // ---- Qt thread
+    // Hands user input to the window `handle`; nothing when it is gone.
+    void deliver(int handle, std::function<void(Window&)> action, WhileSyncing when = WhileSyncing::Defer);
+    bool syncing() const { return syncing_; }
+    // Applies every change the procedures made since the last sync.
+    void syncNow();
+    bool hasPendingSync() const;
+    // The 10 ms heartbeat: due timers, and which windows take input now.
+    void tick();
+    // Stores `rows` as the rows list `field` of window `handle` can show.
+    void reportRows(int handle, int field, int rows);
+
+    WindowView* view(int handle) const;
+    // The newest view showing a window built from `structure`.
+    WindowView* viewOf(std::string_view structure) const;
+    QMainWindow* frame() const;
+    void raiseFrame();
+
+    // Set once a procedure ended the program after a halt.
+    std::optional<int> haltCode() const;
+    // Runs on the Qt thread when the program must end (the first procedure returned, or a halt).
+    std::function<void()> onQuit;
+
+    // ---- FrontEnd (procedure threads, baton held)
+    void windowOpened(Window& window) override;
+    void windowClosed(Window& window) override;
+    void windowChanged(Window& window) override;
+    void messageRequested(MessageRequest& request) override;
+    void standardAction(Window& window, int action) override;
+    void cursorChanged() override;
+    void endProgram(int exitCode) override;
+
+    // Ask the Qt thread to end the program (any thread).
+    void requestQuit();
+
+private:
+    struct MessageCopy {
+        int id = 0;
+        std::string text, caption, icon;
+        int buttons = 1, defaultButton = 0, thread = 0;
+    };
+    struct Pending {
+        std::set<int> windows;
+        std::vector<MessageCopy> messages;
+        std::vector<std::pair<int, int>> actions; // window handle, standard action
+        std::optional<std::string> cursor;
+    };
+
+    void noteWindow(const Window& window);
+    void schedule();
+    void syncWindow(int handle);
+    void followModel();
+    void showMessage(const MessageCopy& message, QWidget* parent);
+    void answerMessage(QMessageBox* box, int id, int value);
+    QWidget* messageParent(int thread) const;
+    void perform(int handle, int action);
+    void clipboard(int action);
+    void arrangeIcons();
+    void showHelp(const QString& page);
+    void printSetup();
+    void applyCursor(const std::string& designator);
+    void runDeferred();
+
+    mutable std::mutex pendingMutex_;
+    Pending pending_;
+    bool scheduled_ = false;
+
+    bool syncing_ = false;
+    std::vector<std::function<void()>> deferred_;
+    std::map<int, std::unique_ptr<WindowView>> views_;
+    int lastActive_ = 0;
+    bool waitCursorShown_ = false;
+    std::atomic<int> haltCode_{-1};
+    QPointer<QTextBrowser> help_;
+    std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace rt::qt

@@ -1,0 +1,180 @@
+#include "Resources.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+#include "core/Events.h"
+#include "core/FixedText.h"
+
+namespace rt::qt {
+
+namespace {
+QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// "~ZoomOn.CUR" → "ZoomOn"; "PREVPAGE.ICO" → "PREVPAGE".
+QString baseName(std::string_view designator)
+{
+    QString name = toQString(clip(designator)).trimmed();
+    if (name.startsWith('~'))
+        name.remove(0, 1);
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool isStock(std::string_view d) { return d.size() == 4 && static_cast<unsigned char>(d[0]) == 0xFF; }
+
+QString firstExisting(std::initializer_list<QString> paths)
+{
+    for (const QString& p : paths)
+        if (QFile::exists(p))
+            return p;
+    return {};
+}
+
+// A bitmap kept as a resource: a 32-bit little-endian length followed by the Windows BMP.
+QImage bitmapResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 4)
+        return {};
+    const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
+    if (length > static_cast<quint32>(bytes.size() - 4))
+        return {};
+    return QImage::fromData(reinterpret_cast<const uchar*>(bytes.constData() + 4), static_cast<int>(length), "BMP");
+}
+} // namespace
+
+QFont windowFont(const Font& def)
+{
+    QFont font = QApplication::font();
+    const std::string name = clip(def.name);
+    if (name == "Arial")
+        font.setFamily("Liberation Sans");
+    else if (!name.empty() && name != "System")
+        font.setFamily(toQString(name));
+    if (def.size > 0)
+        font.setPointSize(def.size);
+    if (def.weight > 0)
+        font.setWeight(def.weight >= 600 ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+QFont controlFont(const Font& def, const QFont& windowFont)
+{
+    QFont font = windowFont;
+    const std::string name = clip(def.name);
+    if (name == "Arial")
+        font.setFamily("Liberation Sans");
+    else if (name == "System")
+        font.setFamily(QApplication::font().family());
+    else if (!name.empty())
+        font.setFamily(toQString(name));
+    if (def.size > 0)
+        font.setPointSize(def.size);
+    if (def.weight > 0)
+        font.setWeight(def.weight >= 600 ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+DialogUnits DialogUnits::of(const QFont& font)
+{
+    // The average width of the letters, as the desktop's dialog boxes measure it.
+    const QFontMetricsF fm(font);
+    const double average = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    return DialogUnits(std::max(1.0, average / 4.0), std::max(1.0, fm.height() / 8.0));
+}
+
+bool isIconName(std::string_view d)
+{
+    if (isStock(d))
+        return true;
+    const std::string name = clip(d);
+    return name.size() > 4 && (name.ends_with(".ICO") || name.ends_with(".ico"));
+}
+
+QIcon iconFor(std::string_view designator)
+{
+    QString path;
+    if (designator == Stock::FirstIcon)
+        path = ":/icons/STOCK_FIRST.svg";
+    else if (designator == Stock::LastIcon)
+        path = ":/icons/STOCK_LAST.svg";
+    else if (isIconName(designator)) {
+        const QString base = baseName(designator);
+        path = firstExisting({":/icons/" + base + ".svg", ":/icons/" + base.toUpper() + ".svg",
+                              ":/icons/" + base + ".png", ":/icons/" + base.toUpper() + ".png"});
+    }
+    return path.isEmpty() || !QFile::exists(path) ? QIcon() : QIcon(path);
+}
+
+std::optional<QCursor> cursorFor(std::string_view designator)
+{
+    if (designator.empty())
+        return std::nullopt;
+    if (designator == Stock::WaitCursor)
+        return QCursor(Qt::WaitCursor);
+    const QString path = ":/cursors/" + baseName(designator).toUpper() + ".svg";
+    QSvgRenderer svg(path);
+    if (!svg.isValid())
+        return std::nullopt;
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    svg.render(&painter);
+    painter.end();
+    return QCursor(pixmap, 16, 16);
+}
+
+ShownPicture ShownPicture::load(std::string_view name)
+{
+    ShownPicture shown;
+    const QString file = toQString(clip(name)).trimmed();
+    if (file.isEmpty())
+        return shown;
+    if (file.endsWith(".BMP", Qt::CaseInsensitive) && !QFileInfo::exists(file)) {
+        const QString base = baseName(name).toUpper();
+        shown.image_ = bitmapResource(":/splash/" + base + "_BMP.res");
+        if (shown.image_.isNull())
+            shown.image_.load(":/icons/" + base + ".png");
+        return shown;
+    }
+    // A page image (the painter commands of one page), else any image file.
+    auto page = std::make_shared<QPicture>();
+    if (page->load(file) && !page->boundingRect().isEmpty()) {
+        shown.page_ = page;
+        return shown;
+    }
+    shown.image_.load(file);
+    return shown;
+}
+
+QSize ShownPicture::size() const { return page_ ? page_->boundingRect().size() : image_.size(); }
+
+void ShownPicture::paint(QPainter& painter, const QRect& target) const
+{
+    if (page_) {
+        const QRect own = page_->boundingRect();
+        painter.save();
+        painter.translate(target.topLeft());
+        painter.scale(double(target.width()) / own.width(), double(target.height()) / own.height());
+        painter.translate(-own.topLeft());
+        painter.drawPicture(0, 0, *page_);
+        painter.restore();
+        return;
+    }
+    if (!image_.isNull())
+        painter.drawImage(target, image_);
+}
+
+} // namespace rt::qt

@@ -1,0 +1,55 @@
+#pragma once
+// Procedures under the Qt front end in a test, with a QApplication made by the test's main():
+//
+//     rt::qt::TestSession qt;
+//     qt.start(MYPROCEDURE);                       // runs until it waits for an event
+//     auto* list = qt.control<rt::qt::ListControl>("MY$WINDOW", "?LIST");
+//     QTest::keyClick(list, Qt::Key_Down);
+//     qt.settle();                                 // the procedure handled it, widgets show it
+//
+// The runtime's clock is the real one; timers tick every 10 ms while the session waits.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "core/Runtime.h"
+
+class QTimer;
+
+namespace rt::qt {
+
+class QtFrontEnd;
+
+class TestSession {
+public:
+    TestSession();  // installs the Qt front end
+    ~TestSession(); // ends every logical thread, removes the windows
+
+    // Starts `procedure` on a new logical thread and settles.
+    int start(Procedure procedure);
+    // Processes Qt events until every logical thread waits with nothing to do and the widgets
+    // show the model; false after `timeoutMs`.
+    bool settle(int timeoutMs = 5000);
+    // Processes Qt events until `condition` (read under the baton) holds; false after `timeoutMs`.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+    // The top-level widget of the newest open window built from `structure`.
+    QWidget* window(std::string_view structure) const;
+    // A control's widget by the window's structure and the control's use name.
+    template <typename T = QWidget>
+    T* control(std::string_view structure, std::string_view use) const
+    {
+        QWidget* w = window(structure);
+        return w ? w->findChild<T*>(QString::fromUtf8(use.data(), static_cast<int>(use.size()))) : nullptr;
+    }
+    QtFrontEnd& frontEnd() const { return *frontEnd_; }
+
+private:
+    std::unique_ptr<QtFrontEnd> frontEnd_;
+    std::unique_ptr<QTimer> timer_;
+};
+
+} // namespace rt::qt

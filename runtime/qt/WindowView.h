@@ -1,0 +1,121 @@
+#pragma once
+// The widgets of one open window: a frame (QMainWindow with an MDI area, menus and a status
+// bar), a document window (a subwindow of the frame's MDI area) or an owned window (a
+// top-level window of the frame). Built and brought up to date under the baton.
+//
+// Names, for tests that look for widgets: the window's top-level widget has the structure name
+// as its objectName ("BROWSEBYNAME$BROWSEWINDOW"), every control widget and menu action its use
+// name ("?LIST", "?GLO:PREVIEWREQ"), the scrolling body "ZavoScrollArea", the tool bar strip
+// "ZavoToolBar", and the status bar zones "ZavoStatus1".. from the left.
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Resources.h"
+#include "core/Model.h"
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QScrollArea;
+class QWidget;
+
+namespace rt {
+class Window;
+}
+
+namespace rt::qt {
+
+class QtFrontEnd;
+
+class WindowView : public QObject {
+    Q_OBJECT
+public:
+    // Under the baton. `frame` is the frame's main window, or null when no frame is open.
+    WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame);
+    ~WindowView() override;
+
+    int handle() const { return handle_; }
+    const std::string& structure() const { return structure_; }
+    WindowType type() const { return type_; }
+
+    // Brings every widget up to date with the model (under the baton).
+    void sync(Window& window);
+    // Windows that do not take input now are shown disabled.
+    void setAcceptsInput(bool on);
+    // The model made this window the active one.
+    void bringForward();
+
+    QWidget* topLevel() const;          // what the user sees as the window
+    QMainWindow* mainWindow() const;    // frames only
+    QMdiArea* mdiArea() const;          // frames only
+    QMdiSubWindow* subWindow() const;   // documents only
+    QWidget* controlWidget(int field) const;
+
+    // Called by the window's widgets.
+    void onCloseBox();
+    void onActivated();
+    void onSubWindowActivated(QMdiSubWindow* sub);
+    void showHelpText(const QString& text);
+
+private:
+    struct Slot {
+        int field = 0;
+        ControlType type = ControlType::String;
+        bool toolbar = false;
+        QPointer<QWidget> widget;
+    };
+
+    void buildContainer(Window& window, QMainWindow* frame);
+    void buildFrame(Window& window);
+    void buildMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
+    QAction* menuAction(const MenuEntry& entry, QObject* parent);
+    void buildStatusBar(const Window& window);
+    void buildBody(Window& window);
+    QWidget* createControl(const Control& control, QWidget* parent);
+    void linkPrompts();
+    void placeWindow(const Window& window, QMainWindow* frame);
+
+    void syncControls(const Window& window);
+    void syncControl(Slot& slot, const Control& control);
+    void placeControl(Slot& slot, const Control& control);
+    QSize defaultSize(const Slot& slot, const Control& control) const;
+    void fitBody(const Window& window);
+    void syncMenuChecks(Window& window);
+    void syncStatus(const Window& window);
+    void syncScrollBars(const Window& window);
+    void applyScrollPosition(int bar);
+    void onBodyScrolled(int bar, int value);
+    void syncFocus(const Window& window);
+    void fillWindowList(QMenu* menu);
+
+    QtFrontEnd& frontEnd_;
+    int handle_ = 0;
+    std::string structure_;
+    WindowType type_ = WindowType::Window;
+    DialogUnits units_;
+    QFont font_;
+
+    QPointer<QWidget> top_;           // the QMainWindow, QMdiSubWindow or owned window
+    QPointer<QMdiArea> mdi_;
+    QWidget* body_ = nullptr;          // tool bar strip above the content
+    QWidget* toolbar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;    // null when the body does not scroll
+    QWidget* content_ = nullptr;       // the controls of the body lie here
+    std::vector<Slot> slots_;
+    std::map<int, QAction*> checks_;
+    std::vector<QLabel*> zones_;
+    std::vector<std::string> zoneTexts_;
+    int modelScroll_[2] = {0, 0};
+    int lastFocus_ = -1;
+    bool acceptsInput_ = true;
+    bool applyingScroll_ = false; // the bar moves to the model's position, not the user's
+};
+
+} // namespace rt::qt
