@@ -1,9 +1,276 @@
 #include "Printing.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <cstdio>
+#include <mutex>
+
+#include "PageImage.h"
+#include "PrintJob.h"
+#include "core/Events.h"
+#include "core/Runtime.h"
+
 namespace rt::printing {
-void usePdfSink(const std::string&) {}
-void useSystemPrinter() {}
-void setChosenPrinter(const std::string&) {}
-std::string chosenPrinter() { return {}; }
-std::string lastOutput() { return {}; }
-int jobsPrinted() { return 0; }
+
+namespace {
+
+enum class Sink { SystemPrinter, Pdf };
+
+// Where printing goes, for the whole process. The Qt thread sets the chosen printer while
+// report threads print, so the settings are guarded.
+struct Settings {
+    std::mutex mutex;
+    Sink sink = Sink::SystemPrinter;
+    QString pdfPath;
+    int pdfJobs = 0;        // jobs written to the sink since usePdfSink
+    std::string chosenPrinter;
+    std::string lastOutput;
+    int jobs = 0;
+};
+
+Settings& settings()
+{
+    static Settings s;
+    return s;
 }
+
+constexpr double milsPerPoint = 1000.0 / 72.0;
+
+// Job n of the sink: "out.pdf", then "out-2.pdf", "out-3.pdf", ...
+QString numberedPath(const QString& path, int job)
+{
+    if (job <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    return info.dir().filePath(info.completeBaseName() + "-" + QString::number(job) + suffix);
+}
+
+// With no printer on the system Qt's printing would print nothing at all; the pages go to a
+// PDF the user can find instead, named after the report and never over an earlier one.
+QString documentsPdf(const std::string& title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    QDir().mkpath(folder);
+    QString base = QString::fromStdString(title.substr(0, title.find('$')));
+    if (base.isEmpty())
+        base = QStringLiteral("Report");
+    for (int n = 1;; ++n) {
+        const QString path = numberedPath(QDir(folder).filePath(base + ".pdf"), n);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+QPrinterInfo printerInfo(const std::string& device, const std::string& chosen)
+{
+    const std::string name = !device.empty() ? device : chosen;
+    if (!name.empty()) {
+        const QPrinterInfo named = QPrinterInfo::printerInfo(QString::fromStdString(name));
+        if (!named.isNull())
+            return named;
+    }
+    return QPrinterInfo::defaultPrinter();
+}
+
+// Where this job goes: a file (the PDF sink, or the documents folder when there is no
+// printer), or a printer. Decided and counted under the settings' lock.
+struct Destination {
+    QString file;
+    QPrinterInfo printer;
+    bool toDocuments = false;
+};
+
+Destination destination(const PrintJob& job)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Destination d;
+    if (s.sink == Sink::Pdf) {
+        d.file = numberedPath(s.pdfPath, ++s.pdfJobs);
+        return d;
+    }
+    d.printer = printerInfo(job.device, s.chosenPrinter);
+    if (d.printer.isNull()) {
+        d.file = documentsPdf(job.title);
+        d.toDocuments = true;
+    }
+    return d;
+}
+
+void finished(const Destination& d)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.jobs;
+    s.lastOutput = d.file.toStdString();
+}
+
+void setUp(QPrinter& printer, const PrintJob& job, const Destination& d)
+{
+    if (!d.file.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(d.file);
+    } else {
+        printer.setPrinterName(d.printer.printerName());
+    }
+    printer.setDocName(QString::fromStdString(job.title));
+    printer.setFullPage(true);
+    const QPageSize paper = windowsPaper(job.paper);
+    if (paper.isValid())
+        printer.setPageSize(paper);
+    else if (!d.file.isEmpty())
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(job.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    printer.setCopyCount(std::max(1, job.copies));
+}
+
+// One page unit is one thousandth of an inch from the paper's corner, whatever the printer's
+// resolution; a page image of another paper size keeps its true size rather than stretching.
+void printPage(QPainter& painter, QPrinter& printer, const QPicture& picture, QSize pageMils)
+{
+    const QRectF target(0, 0, pageMils.width() * printer.logicalDpiX() / 1000.0,
+                        pageMils.height() * printer.logicalDpiY() / 1000.0);
+    pageimage::replay(painter, picture, pageMils, target);
+}
+
+void tellWhere(const QString& file)
+{
+    const std::string text = "No printer is set up. The report was saved as " + file.toStdString();
+    if (thread() != 0)
+        message(text, "Print", Stock::Exclamation);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+} // namespace
+
+QPageSize windowsPaper(int code)
+{
+    switch (code) {
+    case 5: return QPageSize(QPageSize::Legal);
+    case 9: return QPageSize(QPageSize::A4);
+    case 20: return QPageSize(QPageSize::Envelope10);
+    default: return QPageSize();
+    }
+}
+
+QSize pageSize(int paper, Orientation orientation, const std::string& device)
+{
+    QPageSize size = windowsPaper(paper);
+    if (!size.isValid()) {
+        Settings& s = settings();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        const bool pdf = s.sink == Sink::Pdf;
+        const std::string chosen = s.chosenPrinter;
+        lock.unlock();
+        if (!pdf) {
+            const QPrinterInfo printer = printerInfo(device, chosen);
+            if (!printer.isNull())
+                size = printer.defaultPageSize();
+        }
+        if (!size.isValid())
+            size = QPageSize(QPageSize::Letter);
+    }
+    const QSizeF points = size.size(QPageSize::Point);
+    QSize mils(qRound(points.width() * milsPerPoint), qRound(points.height() * milsPerPoint));
+    if ((orientation == Orientation::Landscape) != (mils.width() > mils.height()))
+        mils.transpose();
+    return mils;
+}
+
+int print(const PrintJob& job)
+{
+    struct Page {
+        QPicture picture;
+        QSize mils;
+    };
+    std::vector<Page> pages;
+    for (const std::string& file : job.pages) {
+        Page page;
+        if (pageimage::load(file, page.picture, page.mils))
+            pages.push_back(std::move(page));
+    }
+    if (pages.empty())
+        return 0;
+    const Destination d = destination(job);
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, job, d);
+    // A printer that cannot make copies itself gets the whole document that many times.
+    const int passes = printer.supportsMultipleCopies() ? 1 : std::max(1, job.copies);
+    if (passes > 1)
+        printer.setCopyCount(1);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        std::fprintf(stderr, "printing %s failed: the printer did not start\n", job.title.c_str());
+        return 0;
+    }
+    bool first = true;
+    for (int pass = 0; pass < passes; ++pass)
+        for (const Page& page : pages) {
+            if (!first)
+                printer.newPage();
+            first = false;
+            printPage(painter, printer, page.picture, page.mils);
+        }
+    painter.end();
+    finished(d);
+    if (d.toDocuments)
+        tellWhere(d.file);
+    return static_cast<int>(pages.size());
+}
+
+void usePdfSink(const std::string& pdfPath)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.sink = Sink::Pdf;
+    s.pdfPath = QString::fromStdString(pdfPath);
+    s.pdfJobs = 0;
+}
+
+void useSystemPrinter()
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.sink = Sink::SystemPrinter;
+}
+
+void setChosenPrinter(const std::string& printerName)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.chosenPrinter = printerName;
+}
+
+std::string chosenPrinter()
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.chosenPrinter;
+}
+
+std::string lastOutput()
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.lastOutput;
+}
+
+int jobsPrinted()
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.jobs;
+}
+
+} // namespace rt::printing

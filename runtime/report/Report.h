@@ -18,6 +18,7 @@
 namespace rt {
 
 struct ReportDefinition;
+struct PageLayout;
 
 class Report {
 public:
@@ -33,11 +34,14 @@ public:
     // Prints one detail band by its use name (e.g. "?DETAIL1"), laying it out down the detail
     // area (or across, for labels). Field values are read now, when the band is printed.
     void print(std::string_view band);
-    // Finishes the current page (its page image complete and listed).
+    // Finishes the current page (its page image complete and listed). The group ends with it:
+    // its footer prints first, below the last band, and a band printed afterwards starts the
+    // group and its counts anew. Without a current page it does nothing.
     void endPage();
     // Finishes the last page (group footers print first). Then prints: directly, or when
     // previewing only if setPrintPreviewed(true) was called, the pages the list then holds,
-    // in list order, from their files. Page-image files stay until the Report is destroyed.
+    // in list order, from their files. Page-image files stay until the Report is destroyed;
+    // a Report destroyed without close prints nothing. Closing twice does nothing.
     void close();
 
     int copies() const;
@@ -57,6 +61,8 @@ public:
     int pageCount() const;
 
     const ReportDefinition& definition() const;
+    // Finished page `number` (1..pageCount()) as laid out: bands, positions, texts.
+    const PageLayout& page(int number) const;
 
 private:
     Report();

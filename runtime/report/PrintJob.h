@@ -1,0 +1,35 @@
+#pragma once
+// One print job of a report: its pages, read back from their page images, sent to where
+// printing goes (rt::printing), with the report's orientation, paper and copies.
+
+#include <QPageSize>
+#include <QSize>
+#include <string>
+#include <vector>
+
+#include "ReportDefinition.h"
+
+namespace rt::printing {
+
+struct PrintJob {
+    std::string title;                  // the document name the printer shows
+    std::string device;                 // blank: the chosen or the default printer
+    Orientation orientation = Orientation::Portrait;
+    int paper = 0;                      // Windows paper code; 0: the printer's default
+    int copies = 1;
+    std::vector<std::string> pages;     // page-image files, in printing order
+};
+
+// Prints the job; a job without pages prints nothing and counts as no job. Pages whose image
+// cannot be read are left out. Returns the number of page images printed.
+int print(const PrintJob& job);
+
+// The page size, in mils and in `orientation`, that a report with `paper` (a Windows paper
+// code, 0 the default) gets from where printing now goes: the code's paper, else the
+// printer's default paper, else US Letter (a PDF sink, or no printer on the system).
+QSize pageSize(int paper, Orientation orientation, const std::string& device);
+
+// The Windows paper codes the reports use, as page sizes; an invalid size for other codes.
+QPageSize windowsPaper(int code);
+
+} // namespace rt::printing
