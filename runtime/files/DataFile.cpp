@@ -142,7 +142,8 @@ std::string DataFile::Impl::seekStartSql(const Cursor& c, int key, Direction dir
 // so on, each an index seek, merged in key order.
 std::string DataFile::Impl::seekFromSql(const Cursor& c, int key, Direction direction, bool inclusive) const
 {
-    const char* beyond = direction == Direction::Forward ? " > " : " < ";
+    const std::string beyond = direction == Direction::Forward ? " > " : " < ";
+    const std::string reaching = direction == Direction::Forward ? " >= " : " <= ";
     const std::string select = "SELECT " + selectList() + " FROM " + from(c);
     const std::vector<int> components = key > 0 ? keyDecl(key).components : std::vector<int>{};
     const int m = int(components.size());
@@ -153,7 +154,7 @@ std::string DataFile::Impl::seekFromSql(const Cursor& c, int key, Direction dire
         for (int i = 0; i < j; ++i)
             leg += schema.column(components[i]) + " = ?" + std::to_string(i + 1) + " AND ";
         if (j == m)
-            leg += std::string("rowid") + beyond + (inclusive ? "= " : "") + rowidParam;
+            leg += "rowid" + (inclusive ? reaching : beyond) + rowidParam;
         else
             leg += schema.column(components[j]) + beyond + "?" + std::to_string(j + 1);
         sql += (sql.empty() ? "" : " UNION ALL ") + leg;

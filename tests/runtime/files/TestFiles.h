@@ -1,0 +1,137 @@
+#pragma once
+// A small file of items for the driver's tests, a fresh folder per test, and the helper
+// process that plays another station.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/FixedText.h"
+#include "files/DataFile.h"
+
+#pragma pack(push, 1)
+struct Item {
+    char NAME[12];
+    std::int16_t CODE;
+    char NOTE[8];
+};
+#pragma pack(pop)
+
+inline thread_local Item ITM{};
+
+inline rt::FileDecl itemDeclaration(std::string name = "ITEMS")
+{
+    using rt::FieldType;
+    return {"SQLITE",
+            std::move(name),
+            sizeof(Item),
+            {{"NAME", FieldType::Text, offsetof(Item, NAME), sizeof Item::NAME},
+             {"CODE", FieldType::Int16, offsetof(Item, CODE), sizeof Item::CODE},
+             {"NOTE", FieldType::Text, offsetof(Item, NOTE), sizeof Item::NOTE}},
+            {{"ITM:NAME", {1}}, {"ITM:CODE_NAME", {2, 1}}}};
+}
+
+inline rt::DataFile& items()
+{
+    static rt::DataFile file(itemDeclaration(), [] { return reinterpret_cast<char*>(&ITM); });
+    return file;
+}
+
+inline void setItem(std::string_view name, std::int16_t code, std::string_view note = "")
+{
+    rt::assignText(ITM.NAME, name);
+    ITM.CODE = code;
+    rt::assignText(ITM.NOTE, note);
+}
+
+inline std::string itemName() { return rt::clippedText(ITM.NAME); }
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zavo-files-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Another station: a helper process started with `args`, talked to through its standard input
+// and output. Closing its input tells it to finish.
+class Station {
+public:
+    explicit Station(const std::vector<std::string>& args)
+    {
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+    }
+    ~Station() { finish(); }
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The next line the station writes (without the newline); empty when it ended.
+    std::string readLine()
+    {
+        std::string line;
+        char c;
+        while (::read(out_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    // Lets the station finish and returns its exit status (as waitpid gives it).
+    int finish()
+    {
+        if (in_ >= 0) {
+            ::close(in_);
+            in_ = -1;
+        }
+        if (pid_ > 0) {
+            ::waitpid(pid_, &status_, 0);
+            pid_ = -1;
+            ::close(out_);
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    int status_ = 0;
+};

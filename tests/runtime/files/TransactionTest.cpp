@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "core/Errors.h"
+
+using rt::DataFile;
+namespace Error = rt::Error;
+
+namespace {
+
+rt::DataFile& others()
+{
+    static rt::DataFile file(itemDeclaration("OTHERS"), [] { return reinterpret_cast<char*>(&ITM); });
+    return file;
+}
+
+class TwoFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DataFile::setDirectory(dir.path());
+        for (DataFile* f : {&items(), &others()}) {
+            f->create();
+            f->open();
+            ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+        }
+    }
+    void TearDown() override
+    {
+        rt::rollback();
+        items().close();
+        others().close();
+    }
+    void addToBoth(std::string_view name)
+    {
+        setItem(name, 1);
+        items().add();
+        others().add();
+    }
+    Station station(const char* command, const char* argument = nullptr)
+    {
+        std::vector<std::string> args = {FILES_STATION, dir.path(), command};
+        if (argument)
+            args.emplace_back(argument);
+        return Station(args);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TwoFiles, ATransactionWritesBothFilesOrNeither)
+{
+    rt::logout(2, {&items(), &others()});
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_TRUE(rt::inTransaction());
+    addToBoth("rolled back");
+    rt::logout(2, {&items()});
+    EXPECT_EQ(rt::errorCode(), Error::TransactionActive);
+    rt::rollback();
+    EXPECT_FALSE(rt::inTransaction());
+    EXPECT_EQ(items().records(), 0);
+    EXPECT_EQ(others().records(), 0);
+
+    rt::logout(2, {&items(), &others()});
+    addToBoth("kept");
+    rt::commit();
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(items().records(), 1);
+    EXPECT_EQ(others().records(), 1);
+}
+
+TEST_F(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
+{
+    for (const char* ending : {"rollback", "commit"}) {
+        SCOPED_TRACE(ending);
+        const std::int64_t before = items().records();
+        Station other = station("hold", ending);
+        ASSERT_EQ(other.readLine(), "locked");
+
+        for (DataFile* file : {&items(), &others()}) {
+            rt::logout(0, {file});
+            EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+            EXPECT_EQ(std::stoi(rt::fileErrorCode()) & 0xFF, 5) << rt::fileError(); // SQLITE_BUSY
+            // Nothing that follows the failed start may write outside a transaction.
+            setItem("mine", 2);
+            file->add();
+            EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+            rt::rollback();
+            EXPECT_EQ(rt::errorCode(), 0);
+        }
+        // Reading goes on while the other station holds the files.
+        EXPECT_EQ(items().records(), before);
+
+        EXPECT_EQ(other.finish(), 0);
+        rt::logout(0, {&items(), &others()});
+        EXPECT_EQ(rt::errorCode(), 0) << rt::fileError();
+        rt::rollback();
+        EXPECT_EQ(items().records(), before + (ending[0] == 'c' ? 1 : 0));
+        EXPECT_EQ(others().records(), items().records());
+    }
+}
+
+TEST_F(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
+{
+    for (const char* name : {"anna", "carl"}) {
+        setItem(name, 1);
+        items().add();
+    }
+    const rt::Key& byName = items().key("ITM:NAME");
+    items().set(byName);
+    items().next();
+    ASSERT_EQ(itemName(), "anna");
+    Station other = station("add", "bert");
+    ASSERT_EQ(other.readLine(), "added");
+    items().next();
+    EXPECT_EQ(itemName(), "bert");
+}
+
+} // namespace
