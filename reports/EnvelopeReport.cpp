@@ -1,0 +1,33 @@
+#include "data/Files.h"
+#include "data/Records.h"
+#include "report/Report.h"
+#include "reports/ReportRunner.h"
+#include "reports/Reports.h"
+
+namespace {
+
+// The person the caller made current: the envelope neither reads nor checks the record.
+void printEnvelope(rt::Report& report) { report.print("?DETAIL"); }
+
+} // namespace
+
+void PRINTENVELOPE()
+{
+    zavo::ReportPlan plan;
+    plan.moduleKey = "ZAVODEMO$zavod001";
+    plan.reportStructure = "PRINTENVELOPE$REPORT";
+    plan.progressStructure = "PRINTENVELOPE$PROGRESSWINDOW";
+    plan.bindings = [] {
+        return rt::Bindings{{"?NPD:NAME", rt::bindText(NPD.NAME)},
+                            {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
+                            {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
+                            {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)}};
+    };
+    plan.files = {{&zavo::usePeopleFile, &zavo::releasePeopleFile}};
+    plan.preview = zavo::PreviewChoice::AskUser;
+    plan.source = zavo::RecordSource::RecordBuffer;
+    plan.printRecord = &printEnvelope;
+    plan.copies = 2; // "Envelope10" in the report's text sets the paper
+    plan.zoom = 100;
+    zavo::runReport(plan);
+}

@@ -1,0 +1,34 @@
+#include "data/Files.h"
+#include "data/Records.h"
+#include "report/Report.h"
+#include "reports/ReportRunner.h"
+#include "reports/Reports.h"
+
+namespace {
+
+void printLabel(rt::Report& report) { report.print("?LABEL"); }
+
+} // namespace
+
+void TWOUPLABELS()
+{
+    zavo::ReportPlan plan;
+    plan.moduleKey = "ZAVODEMO$zavod007";
+    plan.reportStructure = "TWOUPLABELS$REPORT";
+    plan.progressStructure = "TWOUPLABELS$PROGRESSWINDOW";
+    plan.bindings = [] {
+        return rt::Bindings{{"?NPD:NAME", rt::bindText(NPD.NAME)},
+                            {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
+                            {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
+                            {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)}};
+    };
+    plan.files = {{&zavo::usePeopleFile, &zavo::releasePeopleFile}};
+    plan.preview = zavo::PreviewChoice::MenuSwitch;
+    plan.source = zavo::RecordSource::PeopleScan;
+    plan.measure = zavo::ProgressMeasure::Records;
+    plan.setOrder = [] { zavo::peopleFile().set(zavo::KEY_NAME()); };
+    plan.printRecord = &printLabel;
+    plan.copies = 1;
+    plan.zoom = 100;
+    zavo::runReport(plan);
+}
