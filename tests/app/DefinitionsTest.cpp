@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameMenuTable.h"
 #include "app/Main.h"
 #include "app/Splash.h"
 #include "core/Model.h"
@@ -12,51 +13,10 @@
 #include "testing/Headless.h"
 
 using rt::MenuEntry;
-namespace MF = zavo::MainFrame;
+using shelltest::frameMenu;
+using shelltest::MenuRow;
 
 namespace {
-struct Entry {
-    MenuEntry::Kind kind;
-    int field;
-    const char* use;
-    const char* text;
-    const char* help;
-    int stdAction;
-    int depth; // 0 a menu of the bar, 1 an entry of a menu
-};
-
-constexpr auto Menu = MenuEntry::Kind::Menu;
-constexpr auto Item = MenuEntry::Kind::Item;
-constexpr auto Check = MenuEntry::Kind::Check;
-constexpr auto Separator = MenuEntry::Kind::Separator;
-
-// The frame's menu bar, in order.
-const std::vector<Entry> frameMenu = {
-    {Menu, MF::FILEMENU, "?FILEMENU", "&File", "", 0, 0},
-    {Item, MF::PRINTSETUP, "?PRINTSETUP", "&Print Setup ...", "Setup printer", 16, 1},
-    {Separator, 0, "", "", "", 0, 1},
-    {Item, MF::EXIT, "?EXIT", "E&xit", "Exit this application", 15, 1},
-    {Menu, MF::EDITMENU, "?EDITMENU", "&Edit", "", 0, 0},
-    {Item, MF::CUT, "?CUT", "Cu&t", "Remove item to Windows Clipboard", 10, 1},
-    {Item, MF::COPY, "?COPY", "&Copy", "Copy item to Windows Clipboard", 11, 1},
-    {Item, MF::PASTE, "?PASTE", "&Paste", "Paste contents of Windows Clipboard", 12, 1},
-    {Menu, MF::BROWSEMENU, "?BROWSEMENU", "&Browse", "Browse data", 0, 0},
-    {Item, MF::BROWSENAMEITEM, "?BROWSENAMEITEM", "Browse by &NAME", "Browse by NAME", 0, 1},
-    {Menu, MF::REPORTMENU, "?REPORTMENU", "&Reports", "Print a report", 0, 0},
-    {Check, MF::GLO_PREVIEWREQ, "?GLO:PREVIEWREQ", "Preview All Reports", "", 0, 1},
-    {Separator, MF::ITEM17, "?ITEM17", "Item&17", "", 0, 1},
-    {Item, MF::REPORTNAMEITEM, "?REPORTNAMEITEM", "Primary with Children (Landscape)", "", 0, 1},
-    {Item, MF::TWOUPLABELS_ITEM, "?2UPLABELS", "2-Up Gummed Labels (Avery 4143)", "", 0, 1},
-    {Menu, 0, "", "&Window", "Create and Arrange windows", 1, 0},
-    {Item, MF::TILE, "?TILE", "T&ile", "Make all open windows visible", 2, 1},
-    {Item, MF::CASCADE, "?CASCADE", "&Cascade", "Stack all open windows", 3, 1},
-    {Item, MF::ARRANGE, "?ARRANGE", "&Arrange Icons", "Align all window icons", 4, 1},
-    {Menu, 0, "", "&Help", "Windows Help", 0, 0},
-    {Item, MF::HELPINDEX, "?HELPINDEX", "&Contents", "View the contents of the help file", 5, 1},
-    {Item, MF::HELPSEARCH, "?HELPSEARCH", "&Search for Help On...", "Search for help on a subject", 7, 1},
-    {Item, MF::HELPONHELP, "?HELPONHELP", "&How to Use Help", "How to use Windows Help", 6, 1},
-};
-
 void flatten(const std::vector<MenuEntry>& entries, int depth, std::vector<std::pair<const MenuEntry*, int>>& out)
 {
     for (const MenuEntry& m : entries) {
@@ -74,7 +34,7 @@ TEST(ShellDefinitions, FrameMenuMatchesTheFieldNumbersTextsAndActions)
     flatten(frame->menu(), 0, shown);
     ASSERT_EQ(shown.size(), frameMenu.size());
     for (std::size_t i = 0; i < frameMenu.size(); ++i) {
-        const Entry& want = frameMenu[i];
+        const MenuRow& want = frameMenu[i];
         const MenuEntry& got = *shown[i].first;
         SCOPED_TRACE(std::string("entry ") + std::to_string(i) + " " + want.text);
         EXPECT_EQ(got.kind, want.kind);

@@ -78,7 +78,7 @@ TEST(ShellResources, HelpLinksResolve)
             const QString targetHtml = QString::fromUtf8(resource(":/help/" + target));
             EXPECT_FALSE(targetHtml.isEmpty()) << "no page " << target.toStdString();
             if (!m.captured(2).isEmpty())
-                EXPECT_TRUE(targetHtml.contains("id=\"" + m.captured(2) + "\""))
+                EXPECT_TRUE(targetHtml.contains("name=\"" + m.captured(2) + "\""))
                     << target.toStdString() << " has no subject " << m.captured(2).toStdString();
             ++links;
         }
