@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "TestData.h"
+#include "core/Events.h"
+#include "data/Warnings.h"
+#include "testing/Headless.h"
+
+using rt::testing::Headless;
+namespace Button = rt::Button;
+
+namespace {
+
+std::int64_t selectNumber(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    const std::int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+void runSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Fills the page that holds the root of `object` (a table or an index) with garbage.
+void damagePage(const std::string& path, const std::string& object)
+{
+    const std::int64_t root = selectNumber(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + object + "'");
+    const std::int64_t pageSize = selectNumber(path, "PRAGMA page_size");
+    ASSERT_GT(root, 1);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((root - 1) * pageSize);
+    const std::string garbage(std::size_t(pageSize), '\x5A');
+    f.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
+class FileCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::DataFile::setDirectory(dir.path());
+        std::vector<Person> people;
+        for (int i = 0; i < 200; ++i)
+            people.push_back({"Person " + std::to_string(i), std::int16_t(i), {"Child " + std::to_string(i)}});
+        seed(people);
+    }
+    void TearDown() override
+    {
+        zavo::peopleFile().close();
+        zavo::relationsFile().close();
+    }
+    std::string peoplePath() const { return dir.file("ZAVODEM1.db"); }
+
+    // Runs the file check of the people file as a procedure would; `opened` tells whether it
+    // came back with the file open.
+    void check(Headless& ui)
+    {
+        ui.start([this] {
+            zavo::standardFileCheck(zavo::peopleFile());
+            opened = zavo::peopleFile().isOpen();
+            records = zavo::peopleFile().records();
+        });
+    }
+    // Answers the pending warning and then the halt message, which must be `halt`.
+    void expectHalt(Headless& ui, int answer, const std::string& halt)
+    {
+        ui.answer(answer);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->text, halt);
+        ui.answer(Button::Ok);
+        EXPECT_TRUE(ui.halted());
+        EXPECT_FALSE(opened);
+    }
+
+    TempDir dir;
+    bool opened = false;
+    std::int64_t records = -1;
+};
+
+TEST_F(FileCheck, AMissingFileIsCreatedSilently)
+{
+    TempDir empty;
+    rt::DataFile::setDirectory(empty.path());
+    Headless ui;
+    check(ui);
+    EXPECT_TRUE(ui.messagesShown().empty());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(records, 0);
+    EXPECT_TRUE(std::filesystem::exists(empty.file("ZAVODEM1.db")));
+}
+
+TEST_F(FileCheck, AFileAlreadyOpenPasses)
+{
+    Headless ui;
+    ui.start([this] {
+        zavo::peopleFile().open();
+        zavo::standardFileCheck(zavo::peopleFile());
+        opened = zavo::peopleFile().isOpen();
+    });
+    EXPECT_TRUE(ui.messagesShown().empty());
+    EXPECT_TRUE(opened);
+}
+
+struct KeyDamage {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+};
+const KeyDamage KeyDamages[] = {
+    {"missing", [](const std::string& p) { runSql(p, "DROP INDEX key1"); }},
+    {"of another key", [](const std::string& p) { runSql(p, "DROP INDEX key2; CREATE INDEX key2 ON records(ADDR1)"); }},
+    {"damaged", [](const std::string& p) { damagePage(p, "key1"); }},
+};
+
+TEST_F(FileCheck, BrokenKeysAreRebuiltOnYes)
+{
+    for (const KeyDamage& d : KeyDamages) {
+        SCOPED_TRACE(d.what);
+        d.damage(peoplePath());
+        Headless ui;
+        check(ui);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->caption, "Invalid Key");
+        EXPECT_EQ(ui.messageBox()->text, "ZAVODEM1 key file is invalid.  Do you want to rebuild the key?");
+        ui.answer(Button::Yes);
+        EXPECT_EQ(ui.messageBox(), nullptr);
+        EXPECT_FALSE(ui.halted());
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(records, 200);
+        zavo::peopleFile().close();
+        EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
+    }
+}
+
+TEST_F(FileCheck, BrokenKeysEndTheProgramOnNo)
+{
+    for (const KeyDamage& d : KeyDamages) {
+        SCOPED_TRACE(d.what);
+        seed({{"Anna", 1, {}}});
+        d.damage(peoplePath());
+        Headless ui;
+        check(ui);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->caption, "Invalid Key");
+        expectHalt(ui, Button::No, "Invalid Key!");
+        // Nothing was touched: the keys are still broken and the record still there.
+        EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM records NOT INDEXED"), 1);
+    }
+}
+
+TEST_F(FileCheck, AKeyThatCannotBeRebuiltEndsTheProgram)
+{
+    damagePage(peoplePath(), "records"); // the records themselves: no key can be built from them
+    Headless ui;
+    check(ui);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "Invalid Key");
+    ui.answer(Button::Yes);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "Key Rebuild Error");
+    EXPECT_EQ(ui.messageBox()->text.rfind("Error: (database disk image is malformed (11)) repairing key for ZAVODEM1.", 0),
+              0u)
+        << ui.messageBox()->text;
+    expectHalt(ui, Button::Ok, "Error Rebuilding Key!");
+}
+
+TEST_F(FileCheck, AFileOfAnotherLayoutEndsTheProgram)
+{
+    // The relations file's records stored under the people file's name.
+    std::filesystem::copy_file(dir.file("ZAVODEM2.db"), peoplePath(), std::filesystem::copy_options::overwrite_existing);
+    Headless ui;
+    check(ui);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "Invalid File");
+    EXPECT_EQ(ui.messageBox()->text,
+              "Error: (Invalid Record Declaration (47)) accessing ZAVODEM1.  Press OK to end this application.");
+    expectHalt(ui, Button::Ok, "Invalid File!");
+    EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM records"), 200); // left as it was
+}
+
+TEST_F(FileCheck, AFileThatCannotBeReadEndsTheProgramWithDiskError)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::string& p) { std::ofstream(p, std::ios::trunc) << std::string(8192, 'x'); },
+         "file is not a database (26)"},
+        {"a folder in its place",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         "unable to open database file (14)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(peoplePath());
+        Headless ui;
+        check(ui);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->caption, "File Access Error");
+        EXPECT_EQ(ui.messageBox()->text, std::string("File (ZAVODEM1) could not be opened.  Error: ") + c.error + ".");
+        expectHalt(ui, Button::Ok, "Disk Error");
+        std::filesystem::remove_all(peoplePath());
+        seed({});
+    }
+}
+
+TEST_F(FileCheck, AFolderWhereNoFileCanBeCreatedEndsTheProgram)
+{
+    // A folder that does not exist refuses creation even to root.
+    rt::DataFile::setDirectory(dir.file("no-such-folder"));
+    Headless ui;
+    check(ui);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "File Creation Error");
+    EXPECT_EQ(ui.messageBox()->text,
+              "Error: (unable to open database file (14)) creating ZAVODEM1.  Press OK to end this application.");
+    expectHalt(ui, Button::Ok, "File Creation Error!");
+}
+
+TEST_F(FileCheck, AFolderWithoutWritePermissionEndsTheProgram)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder; the missing folder above covers the creation warning";
+    TempDir readOnly;
+    std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    rt::DataFile::setDirectory(readOnly.path());
+    Headless ui;
+    check(ui);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "File Creation Error");
+    expectHalt(ui, Button::Ok, "File Creation Error!");
+}
+
+TEST_F(FileCheck, AnUnreadableFileEndsTheProgram)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file; the folder in the file's place above covers it";
+    std::filesystem::permissions(peoplePath(), std::filesystem::perms::none);
+    Headless ui;
+    check(ui);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "File Access Error");
+    expectHalt(ui, Button::Ok, "Disk Error");
+}
+
+// ---- the use-count rule
+
+TEST(UseCounts, TheFirstUseOpensAndTheLastReleaseCloses)
+{
+    TempDir dir;
+    rt::DataFile::setDirectory(dir.path());
+    Headless ui;
+    std::vector<std::pair<std::uint32_t, bool>> seen;
+    auto note = [&] { seen.emplace_back(zavo::peopleUseCount(), zavo::peopleFile().isOpen()); };
+    ui.start([&] {
+        note();
+        zavo::usePeopleFile();
+        note();
+        zavo::usePeopleFile(); // a second procedure neither opens nor closes it
+        note();
+        zavo::releasePeopleFile();
+        note();
+        zavo::releasePeopleFile();
+        note();
+    });
+    using P = std::pair<std::uint32_t, bool>;
+    EXPECT_EQ(seen, (std::vector<P>{{0, false}, {1, true}, {2, true}, {1, true}, {0, false}}));
+    EXPECT_TRUE(ui.messagesShown().empty()); // created silently
+}
+
+TEST(UseCounts, AHaltClosesTheFilesAndTheUnwoundReleasesLeaveZero)
+{
+    TempDir dir;
+    rt::DataFile::setDirectory(dir.path());
+    Headless ui;
+    ui.start([&] {
+        zavo::usePeopleFile();
+        zavo::useRelationsFile();
+        struct Release {
+            ~Release()
+            {
+                zavo::releaseRelationsFile();
+                zavo::releasePeopleFile();
+            }
+        } release;
+        rt::halt("Disk Error");
+    });
+    ui.answer(Button::Ok);
+    EXPECT_TRUE(ui.halted());
+    EXPECT_FALSE(zavo::peopleFile().isOpen());
+    EXPECT_FALSE(zavo::relationsFile().isOpen());
+    EXPECT_EQ(zavo::peopleUseCount(), 0u);
+    EXPECT_EQ(zavo::relationsUseCount(), 0u);
+}
+
+} // namespace
