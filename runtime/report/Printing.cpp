@@ -39,7 +39,22 @@ Settings& settings()
     return s;
 }
 
-constexpr double milsPerPoint = 1000.0 / 72.0;
+// From the units the paper is defined in (inches for US papers, millimetres for ISO ones),
+// which QPageSize keeps exactly, unlike its sizes in points.
+QSize toMils(const QPageSize& size)
+{
+    const QSizeF s = size.definitionSize();
+    double perUnit = 1000.0 / 72.0;
+    switch (size.definitionUnits()) {
+    case QPageSize::Millimeter: perUnit = 1000.0 / 25.4; break;
+    case QPageSize::Inch: perUnit = 1000.0; break;
+    case QPageSize::Cicero: perUnit = 1000.0 * 12 * 1.07 / 72.0; break;
+    case QPageSize::Didot: perUnit = 1000.0 * 1.07 / 72.0; break;
+    case QPageSize::Pica: perUnit = 1000.0 / 6.0; break;
+    case QPageSize::Point: break;
+    }
+    return QSize(qRound(s.width() * perUnit), qRound(s.height() * perUnit));
+}
 
 // Job n of the sink: "out.pdf", then "out-2.pdf", "out-3.pdf", ...
 QString numberedPath(const QString& path, int job)
@@ -164,10 +179,23 @@ QPageSize windowsPaper(int code)
     }
 }
 
+// The reports' papers by their exact measures (QPageSize keeps #10 envelopes in rounded
+// millimetres).
+static QSize windowsPaperMils(int code)
+{
+    switch (code) {
+    case 5: return {8500, 14000};
+    case 9: return {8268, 11693};
+    case 20: return {4125, 9500};
+    default: return {};
+    }
+}
+
 QSize pageSize(int paper, Orientation orientation, const std::string& device)
 {
-    QPageSize size = windowsPaper(paper);
-    if (!size.isValid()) {
+    QSize mils = windowsPaperMils(paper);
+    if (mils.isEmpty()) {
+        QPageSize size;
         Settings& s = settings();
         std::unique_lock<std::mutex> lock(s.mutex);
         const bool pdf = s.sink == Sink::Pdf;
@@ -178,11 +206,8 @@ QSize pageSize(int paper, Orientation orientation, const std::string& device)
             if (!printer.isNull())
                 size = printer.defaultPageSize();
         }
-        if (!size.isValid())
-            size = QPageSize(QPageSize::Letter);
+        mils = size.isValid() ? toMils(size) : QSize(8500, 11000);
     }
-    const QSizeF points = size.size(QPageSize::Point);
-    QSize mils(qRound(points.width() * milsPerPoint), qRound(points.height() * milsPerPoint));
     if ((orientation == Orientation::Landscape) != (mils.width() > mils.height()))
         mils.transpose();
     return mils;

@@ -1,0 +1,310 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "core/Events.h"
+#include "report/PageImage.h"
+#include "report/PageLayout.h"
+#include "report/Printing.h"
+#include "report/Report.h"
+#include "ReportTestSupport.h"
+#include "testing/Headless.h"
+
+using namespace rt;
+using reporttest::PdfSinkTest;
+using reporttest::PersonBuffer;
+
+namespace {
+
+// Where pdftotext finds a word on page `page`: its left edge and top, in points.
+QPointF wordAt(const std::string& pdf, int page, const QString& word)
+{
+    const QString html = QString::fromStdString(reporttest::run(
+        "pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), QString::fromStdString(pdf), "-"}));
+    const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + QRegularExpression::escape(word) + "</word>");
+    const auto m = re.match(html);
+    return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// pdftotext -layout spreads words apart as they stand on the page.
+bool containsWords(const std::string& text, const QString& words)
+{
+    QString pattern = QRegularExpression::escape(words);
+    pattern.replace("\\ ", "\\s+");
+    return QString::fromStdString(text).contains(QRegularExpression(pattern));
+}
+
+bool inked(const QImage& image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.width() && y < image.height() && qGray(image.pixel(x, y)) < 128;
+}
+
+int inkedPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += inked(image, x, y);
+    return n;
+}
+
+// Inked pixels of `a` with no ink within a pixel of them in `b`: rasterizers place glyph
+// edges a pixel apart, nothing more.
+int strayInk(const QImage& a, const QImage& b)
+{
+    int stray = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!inked(a, x, y))
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = inked(b, x + dx, y + dy);
+            stray += !near;
+        }
+    return stray;
+}
+
+class Printing : public PdfSinkTest {
+protected:
+    PersonBuffer npd;
+
+    std::unique_ptr<Report> labels(int people, PageImageList* preview = nullptr)
+    {
+        auto report = Report::build("ZAVODEMO$zavod007", "TWOUPLABELS$REPORT", npd.personBindings());
+        report->open();
+        report->setPreview(preview);
+        for (int i = 1; i <= people; ++i) {
+            const auto p = reporttest::numberedPerson(i);
+            npd.set(p.name, p.addr1, p.addr2, p.addr3);
+            report->print("?LABEL");
+        }
+        return report;
+    }
+};
+
+} // namespace
+
+TEST_F(Printing, TheListingPrintsLandscapeWithEveryLineWhereItWasLaidOut)
+{
+    REQUIRE_POPPLER();
+    auto report = Report::build("ZAVODEMO$zavod006", "REPORTBYNAME$REPORT", npd.allBindings());
+    report->open();
+    report->setDevice(std::string(32, ' '));
+    for (int i = 1; i <= 30; ++i) {
+        const auto p = reporttest::numberedPerson(i);
+        npd.set(p.name, p.addr1, p.addr2, p.addr3);
+        report->print("?DETAIL1");
+        assignText(npd.childName, "Relation " + std::to_string(i));
+        report->print("?DETAIL2");
+    }
+    report->close();
+    EXPECT_EQ(jobs(), 1);
+    EXPECT_EQ(printing::lastOutput(), pdf(1));
+    const auto info = reporttest::pdfInfo(pdf(1));
+    EXPECT_EQ(info.pages, report->pageCount());
+    EXPECT_GE(info.pages, 2);
+    EXPECT_EQ(info.pageSize, "792 x 612 pts (letter)");
+    const std::string page1 = reporttest::pdfText(pdf(1), 1);
+    EXPECT_TRUE(contains(page1, "Name and Address Report"));
+    EXPECT_TRUE(contains(page1, "Person 01"));
+    EXPECT_TRUE(contains(page1, "Relation 1"));
+    EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), info.pages), "Name and Address Report")) << "the header on every page";
+    EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), info.pages), "Person 30"));
+    // Positions on paper: a mil is a thousandth of an inch, 0.072 points.
+    const QPointF heading = wordAt(pdf(1), 1, "Address1");
+    EXPECT_NEAR(heading.x(), (500 + 2552) * 0.072, 1.0);
+    EXPECT_NEAR(heading.y(), (500 + 729) * 0.072, 2.5);
+    EXPECT_NEAR(wordAt(pdf(1), 1, "Relation").x(), (500 + 1635) * 0.072, 1.0);
+}
+
+TEST_F(Printing, TheEnvelopeGoesOutInTwoCopiesOnEnvelopePaper)
+{
+    REQUIRE_POPPLER();
+    auto report = Report::build("ZAVODEMO$zavod001", "PRINTENVELOPE$REPORT", npd.personBindings());
+    report->open();
+    report->setCopies(2);
+    report->setPaper(20);
+    npd.set("Ana Kovac", "Trg 1", "1000 Ljubljana", "Slovenia");
+    report->print("?DETAIL");
+    report->close();
+    ASSERT_EQ(jobs(), 1);
+    const auto info = reporttest::pdfInfo(pdf(1));
+    EXPECT_EQ(info.pages, 2) << "a PDF makes no copies itself, so the pages go twice";
+    EXPECT_EQ(info.pageSize.substr(0, 13), "684 x 297 pts");
+    for (int page : {1, 2}) {
+        EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), page), "Ana Kovac"));
+        const QPointF name = wordAt(pdf(1), page, "Ana");
+        EXPECT_NEAR(name.x(), 3958 * 0.072, 1.0);
+        EXPECT_NEAR(name.y(), 1563 * 0.072, 2.5);
+    }
+}
+
+TEST_F(Printing, PaperCodesGiveTheirPages)
+{
+    struct Case {
+        int paper;
+        QSize mils;
+    };
+    for (const Case c : {Case{9, {8268, 11693}}, Case{5, {8500, 14000}}, Case{20, {4125, 9500}}, Case{0, {8500, 11000}}}) {
+        auto report = Report::build("TEST$testrep", "BOX$REPORT");
+        PageImageList list;
+        report->open();
+        report->setPaper(c.paper);
+        report->setPreview(&list);
+        report->print("?BOX");
+        report->close();
+        EXPECT_EQ(report->page(1).pageMils, c.mils) << "paper " << c.paper;
+    }
+}
+
+TEST_F(Printing, EveryJobGoesToAFileOfItsOwn)
+{
+    REQUIRE_POPPLER();
+    labels(3)->close();
+    labels(30)->close();
+    EXPECT_EQ(jobs(), 2);
+    EXPECT_EQ(reporttest::pdfInfo(pdf(1)).pages, 1);
+    EXPECT_EQ(reporttest::pdfInfo(pdf(2)).pages, 2);
+    EXPECT_EQ(printing::lastOutput(), pdf(2));
+    EXPECT_TRUE(containsWords(reporttest::pdfText(pdf(2), 2), "Labels Printed: 30"));
+}
+
+TEST_F(Printing, AReportWithNoPagesPrintsNoJob)
+{
+    auto report = Report::build("ZAVODEMO$zavod007", "TWOUPLABELS$REPORT", npd.personBindings());
+    report->open();
+    report->close();
+    EXPECT_EQ(jobs(), 0);
+    EXPECT_EQ(report->pageCount(), 0) << "no labels, so no group and no footer";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(pdf(1))));
+}
+
+// ---- previewing
+
+TEST_F(Printing, PreviewedPagesPrintOnlyWhenAskedAndInListOrder)
+{
+    REQUIRE_POPPLER();
+    PageImageList list;
+    auto dropped = labels(50, &list);
+    dropped->close();
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(jobs(), 0) << "closing a previewed report prints nothing by itself";
+
+    PageImageList chosen;
+    auto report = labels(50, &chosen);
+    report->endPage();
+    ASSERT_EQ(chosen.count(), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(pageimage::isPageImage(pageimage::pathOf(chosen.at(i))));
+    // The preview keeps pages 3 and 1, in that order.
+    chosen.remove(2);
+    chosen.get(2);
+    const PageImageEntry third = chosen.buffer();
+    chosen.remove(2);
+    chosen.addAt(1);
+    ASSERT_EQ(pageimage::pathOf(chosen.at(1)), pageimage::pathOf(third));
+    report->setPrintPreviewed(true);
+    report->close();
+    ASSERT_EQ(jobs(), 1);
+    EXPECT_EQ(reporttest::pdfInfo(pdf(1)).pages, 2);
+    EXPECT_TRUE(containsWords(reporttest::pdfText(pdf(1), 1), "Labels Printed: 50"));
+    EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), 2), "Person 01"));
+}
+
+TEST_F(Printing, PageImagesGoWithTheReportHoweverItEnds)
+{
+    PageImageList closed, abandoned;
+    {
+        auto report = labels(30, &closed);
+        report->close();
+        auto unfinished = labels(30, &abandoned);
+        unfinished->endPage();
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(pageimage::pathOf(closed.at(1)))));
+    }
+    for (const PageImageList* list : {&closed, &abandoned})
+        for (int i = 1; i <= list->count(); ++i) {
+            const std::string file = pageimage::pathOf(list->at(i));
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << file;
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(QString::fromStdString(file)).absolutePath()));
+        }
+    EXPECT_EQ(jobs(), 0) << "a report destroyed without close prints nothing";
+}
+
+TEST_F(Printing, APrintedPageIsThePreviewedImage)
+{
+    REQUIRE_POPPLER();
+    PageImageList list;
+    auto report = labels(5, &list);
+    report->endPage();
+    // What the preview shows: the page image replayed at 100 dpi.
+    QPicture picture;
+    QSize page;
+    ASSERT_TRUE(pageimage::load(pageimage::pathOf(list.at(1)), picture, page));
+    QImage shown(850, 1100, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        QPainter p(&shown);
+        pageimage::replay(p, picture, page, QRectF(0, 0, 850, 1100));
+    }
+    report->setPrintPreviewed(true);
+    report->close();
+    const QImage printed = reporttest::pdfPage(pdf(1), 1, 100, folder.path()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(printed.size(), shown.size());
+    EXPECT_GT(inkedPixels(shown), 1000);
+    EXPECT_EQ(strayInk(shown, printed), 0) << "the printed page has ink only where the preview has";
+    EXPECT_EQ(strayInk(printed, shown), 0) << "and the preview only where the printed page has";
+}
+
+// ---- the system printer
+
+TEST(SystemPrinter, WithNoPrinterTheReportBecomesAPdfInTheDocumentsFolderAndTheUserIsTold)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    printing::useSystemPrinter();
+    printing::setChosenPrinter("");
+    const int before = printing::jobsPrinted();
+
+    rt::testing::Headless ui;
+    PersonBuffer npd;
+    ui.start([&npd] {
+        auto report = Report::build("ZAVODEMO$zavod001", "PRINTENVELOPE$REPORT", npd.personBindings());
+        report->open();
+        report->setPaper(20);
+        npd.set("Ana Kovac");
+        report->print("?DETAIL");
+        report->close();
+    });
+    ASSERT_NE(ui.messageBox(), nullptr);
+    const std::string expected = QDir(home.path()).filePath("Documents/PRINTENVELOPE.pdf").toStdString();
+    EXPECT_EQ(printing::lastOutput(), expected);
+    EXPECT_TRUE(contains(ui.messageBox()->text, expected));
+    EXPECT_EQ(ui.messageBox()->icon, Stock::Exclamation);
+    ui.answer(Button::Ok);
+    EXPECT_EQ(printing::jobsPrinted(), before + 1);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(expected)).size() > 0);
+
+    qputenv("HOME", oldHome);
+    reporttest::useTestSink();
+}
+
+TEST(SystemPrinter, TheChosenPrinterHoldsForLaterReports)
+{
+    printing::setChosenPrinter("Office");
+    EXPECT_EQ(printing::chosenPrinter(), "Office");
+    printing::setChosenPrinter("");
+    EXPECT_EQ(printing::chosenPrinter(), "");
+}
