@@ -1,16 +1,11 @@
 #include "app/Entry.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/SingleInstance.h"
-
-#if defined(ZAVO_HAVE_QT_FRONT_END) && __has_include("qt/Application.h")
 #include "qt/Application.h"
-#define ZAVO_QT_FRONT_END 1
-#endif
 
 namespace zavo {
 
@@ -29,14 +24,7 @@ int runFirstInstance(int argc, char** argv)
 {
     initialiseModules();
     qAddPreRoutine(&serveLaterCopies);
-#ifdef ZAVO_QT_FRONT_END
     return rt::qt::runApplication(argc, argv, &MAIN);
-#else
-    (void)argc;
-    (void)argv;
-    std::fputs("zavodemo: built without its Qt front end\n", stderr);
-    return 1;
-#endif
 }
 } // namespace
 

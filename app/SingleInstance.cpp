@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -8,10 +8,8 @@
 #include <QMainWindow>
 #include <unistd.h>
 
-#if defined(ZAVO_HAVE_QT_FRONT_END) && __has_include("qt/Application.h")
 #include "qt/Application.h"
-#define ZAVO_RAISE_FRAME 1
-#endif
+#include "qt/QtFrontEnd.h"
 
 namespace zavo {
 
@@ -32,24 +30,8 @@ QString instanceFolder()
 
 QMainWindow* frameWidget()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<QMainWindow*>(w))
-            return frame;
-    return nullptr;
-}
-
-void raiseFrame()
-{
-#ifdef ZAVO_RAISE_FRAME
-    rt::qt::raiseFrame();
-#else
-    if (QMainWindow* frame = frameWidget()) {
-        if (frame->isMinimized())
-            frame->showNormal();
-        frame->raise();
-        frame->activateWindow();
-    }
-#endif
+    rt::qt::QtFrontEnd* frontEnd = rt::qt::QtFrontEnd::instance();
+    return frontEnd ? frontEnd->frame() : nullptr;
 }
 
 QByteArray frameState(int activations)
@@ -119,7 +101,7 @@ void SingleInstance::takeCommand(QLocalSocket* socket)
         const QByteArray command = socket->readLine(64).trimmed();
         if (command == "activate") {
             ++activations_;
-            raiseFrame();
+            rt::qt::raiseFrame();
         } else if (command == "state") {
             socket->write(frameState(activations_));
         } else if (command == "minimise") {

@@ -71,9 +71,6 @@ QProcess* startCopy(const QString& workingDir, QObject* owner)
 
 TEST(SingleInstance, SecondCopyRestoresAndActivatesTheFirstAndEnds)
 {
-#ifndef ZAVO_HAVE_QT_FRONT_END
-    GTEST_SKIP() << "the program is built without its Qt front end";
-#else
     int argc = 1;
     char name[] = "app_tests";
     char* argv[] = {name, nullptr};
@@ -110,5 +107,4 @@ TEST(SingleInstance, SecondCopyRestoresAndActivatesTheFirstAndEnds)
         return s.value("activations") == 1 && s.value("minimised") == 0 && s.value("active") == 1;
     })) << "the first copy's frame was not restored and activated";
     EXPECT_EQ(first->state(), QProcess::Running);
-#endif
 }
