@@ -1,0 +1,299 @@
+// BROWSEBYNAME: the people in name order, four columns to a row, with the person form behind
+// Insert, Change and Delete, the envelope for the highlighted person, and a select mode that
+// hands the chosen person back to the caller.
+
+#include <memory>
+
+#include "app/Globals.h"
+#include "app/Handshake.h"
+#include "browse/Browse.h"
+#include "browse/Fields.h"
+#include "browse/PageList.h"
+#include "core/Events.h"
+#include "core/FixedText.h"
+#include "core/Window.h"
+#include "data/Files.h"
+#include "data/Records.h"
+#include "reports/Reports.h"
+
+namespace {
+
+using namespace BrowseWindow;
+
+// The browse's rows: NAME, ADDR1, ADDR2, ADDR3 of the people record; FAMILYNBR is not kept.
+zavo::PageList::Layout peopleLayout()
+{
+    zavo::PageList::Layout layout;
+    layout.file = &zavo::peopleFile();
+    layout.key = &zavo::KEY_NAME();
+    layout.listField = LIST;
+    layout.disabledWhileEmpty = {CHANGE, DELETE};
+    layout.shownColumns = 4;
+    layout.columnsFromBuffer = [] {
+        return std::vector<std::string>{std::string(NPD.NAME, sizeof NPD.NAME), std::string(NPD.ADDR1, sizeof NPD.ADDR1),
+                                        std::string(NPD.ADDR2, sizeof NPD.ADDR2), std::string(NPD.ADDR3, sizeof NPD.ADDR3)};
+    };
+    layout.restoreColumns = [](const std::vector<std::string>& c) {
+        rt::assignText(NPD.NAME, c.at(0));
+        rt::assignText(NPD.ADDR1, c.at(1));
+        rt::assignText(NPD.ADDR2, c.at(2));
+        rt::assignText(NPD.ADDR3, c.at(3));
+    };
+    layout.clearBuffer = [] { clear(NPD); };
+    return layout;
+}
+
+enum class Mode { Ordinary, Select };
+
+class BrowseByName {
+public:
+    BrowseByName() : page_(peopleLayout(), state_) {}
+    void run();
+
+private:
+    void openFiles();
+    void openWindow();
+    void initialFill();
+    void windowEvent();
+    rt::EndTurn fieldEvent();
+    void alertedKey();
+    void jumpToLetter(const std::string& letter);
+    void insert();
+    void change();
+    void remove();
+    void callUpdateForm();
+    void afterUpdate();
+    void envelope();
+    void exitSteps();
+
+    zavo::ProcedureState state_;
+    zavo::PageList page_;
+    std::unique_ptr<rt::Window> window_;
+    Mode mode_ = Mode::Ordinary;
+    bool fileUsed_ = false;
+};
+
+void BrowseByName::run()
+{
+    window_ = rt::Window::build("ZAVODEMO$zavod002", "BROWSEBYNAME$BROWSEWINDOW");
+    page_.attach(*window_);
+    zavo::ExitPoint exitPoint([this] { exitSteps(); });
+    zavo::takeOverRequest(state_);
+    mode_ = state_.entryRequest == REQ::SELECT ? Mode::Select : Mode::Ordinary;
+    openFiles();
+    openWindow();
+    while (window_->accept()) {
+        windowEvent();
+        if (fieldEvent() == rt::EndTurn::Cycle)
+            window_->cycle();
+    }
+}
+
+void BrowseByName::openFiles()
+{
+    zavo::usePeopleFile();
+    fileUsed_ = true;
+}
+
+void BrowseByName::openWindow()
+{
+    window_->open();
+    state_.windowOpened = true;
+    window_->setAlert(LIST, rt::Key::MouseLeft2);
+    // Select is out of use in ordinary mode: shown, but greyed.
+    if (mode_ == Mode::Select) {
+        window_->enable(SELECT);
+        window_->setDefaultButton(SELECT);
+    } else {
+        window_->disable(SELECT);
+    }
+    window_->setAlert(LIST, rt::Key::Insert);
+    window_->setAlert(LIST, rt::Key::Delete);
+    window_->setAlert(LIST, rt::Key::CtrlEnter);
+}
+
+void BrowseByName::initialFill()
+{
+    if (mode_ == Mode::Select) {
+        zavo::peopleFile().setFromBuffer(zavo::KEY_NAME());
+        page_.locate();
+    } else {
+        zavo::peopleFile().send("QUICKSCAN=on");
+        zavo::peopleFile().send("QUICKSCAN=off");
+        page_.reload();
+        page_.highlight(1);
+    }
+    page_.restoreBuffer();
+    page_.postNewSelection();
+    window_->display();
+}
+
+void BrowseByName::windowEvent()
+{
+    switch (window_->event()) {
+    case rt::Event::OpenWindow:
+        if (!state_.initialised) {
+            initialFill();
+            state_.initialised = true;
+        }
+        window_->select(LIST);
+        break;
+    case rt::Event::GainFocus:
+        // Back from another window: whatever it changed in the file shows up now.
+        if (state_.initialised) {
+            state_.forceRefresh = true;
+            page_.refresh();
+        } else {
+            state_.initialised = true;
+            initialFill();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+rt::EndTurn BrowseByName::fieldEvent()
+{
+    const int field = window_->field();
+    if (field == LIST) {
+        if (window_->event() == rt::Event::AlertKey) {
+            alertedKey();
+            return rt::EndTurn::Default;
+        }
+        return page_.handleListEvent(window_->event());
+    }
+    if (window_->event() != rt::Event::Accepted || field < INSERT || field > ENVELOPE)
+        return rt::EndTurn::Default;
+    page_.fetchHighlighted();
+    switch (field) {
+    case INSERT:
+        insert();
+        break;
+    case CHANGE:
+        change();
+        break;
+    case DELETE:
+        remove();
+        break;
+    case SELECT:
+        state_.ownResponse = RESP::COMPLETED;
+        window_->post(rt::Event::CloseWindow);
+        break;
+    case CLOSE:
+        state_.ownResponse = RESP::CANCELLED;
+        window_->post(rt::Event::CloseWindow);
+        break;
+    case ENVELOPE:
+        envelope();
+        break;
+    }
+    return rt::EndTurn::Default;
+}
+
+void BrowseByName::alertedKey()
+{
+    if (page_.isEmpty()) {
+        page_.postNewSelection();
+        return;
+    }
+    switch (window_->keyCode()) {
+    case rt::Key::MouseLeft2:
+        if (mode_ == Mode::Select) {
+            window_->post(rt::Event::Accepted, SELECT);
+            return;
+        }
+        window_->post(rt::Event::Accepted, CHANGE);
+        page_.restoreBuffer();
+        break;
+    case rt::Key::Insert:
+        window_->post(rt::Event::Accepted, INSERT);
+        break;
+    case rt::Key::Delete:
+        window_->post(rt::Event::Accepted, DELETE);
+        break;
+    case rt::Key::CtrlEnter:
+        window_->post(rt::Event::Accepted, CHANGE);
+        break;
+    default:
+        if (const std::string letter = zavo::keyCharacter(window_->keyChar()); !letter.empty())
+            jumpToLetter(letter);
+        break;
+    }
+    page_.postNewSelection();
+}
+
+// The page around the first name that sorts at or after the typed character.
+void BrowseByName::jumpToLetter(const std::string& letter)
+{
+    zavo::peopleFile().forgetCurrent();
+    rt::assignText(NPD.NAME, letter);
+    page_.locate();
+}
+
+void BrowseByName::insert()
+{
+    zavo::peopleFile().forgetCurrent();
+    clear(NPD);
+    state_.currentRequest = REQ::INSERT;
+    callUpdateForm();
+    // The new person is current in the file: the page is built around it.
+    if (state_.ownResponse == RESP::COMPLETED)
+        page_.locate();
+    afterUpdate();
+}
+
+void BrowseByName::change()
+{
+    state_.currentRequest = REQ::CHANGE;
+    callUpdateForm();
+    if (state_.ownResponse == RESP::COMPLETED) {
+        page_.readHighlighted();
+        // A new name moves the person in the order; anything else leaves it in its row.
+        if (zavo::peopleFile().position(zavo::KEY_NAME()) != page_.rowBuffer().position)
+            page_.locate();
+        else
+            page_.reload();
+    }
+    afterUpdate();
+}
+
+void BrowseByName::remove()
+{
+    state_.currentRequest = REQ::DELETE;
+    callUpdateForm();
+    if (state_.ownResponse == RESP::COMPLETED) {
+        page_.removeHighlighted();
+        page_.reload();
+    }
+    afterUpdate();
+}
+
+void BrowseByName::callUpdateForm() { zavo::callWithRequest(state_, state_.currentRequest, UPDATEPROC); }
+
+void BrowseByName::afterUpdate()
+{
+    state_.currentRequest = state_.entryRequest;
+    window_->select(LIST);
+    state_.forceRefresh = true;
+    page_.refresh();
+}
+
+void BrowseByName::envelope()
+{
+    PRINTENVELOPE();
+    window_->select(LIST);
+}
+
+void BrowseByName::exitSteps()
+{
+    if (fileUsed_)
+        zavo::releasePeopleFile();
+    if (state_.windowOpened)
+        window_->close();
+    zavo::handBackResponse(state_);
+}
+
+} // namespace
+
+void BROWSEBYNAME() { BrowseByName().run(); }
