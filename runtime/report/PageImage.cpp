@@ -85,11 +85,12 @@ std::string Folder::write(int pageNumber, QSize pageMils, const std::function<vo
     {
         QPainter painter(&picture);
         // The picture's bounding rect is what it drew, cut by the clip: an invisible rectangle
-        // over the whole page, with the page as the clip, makes it exactly the page.
+        // over the whole page, with the page as the clip, makes it exactly the page. The clip
+        // intersects, so a replay stays inside the clip of the painter it is replayed on.
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(page);
-        painter.setClipRect(page);
+        painter.setClipRect(page, Qt::IntersectClip);
         painter.setPen(Qt::black);
         draw(painter);
     }

@@ -1,6 +1,8 @@
 #include "PageRenderer.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <optional>
 
 #include "PageLayout.h"
 
@@ -28,27 +30,52 @@ void drawBox(QPainter& painter, const PlacedControl& placed)
     painter.drawRect(r);
 }
 
-// Text is cut at the control's edges, so a long value never runs into the next column.
-void drawText(QPainter& painter, const PlacedControl& placed)
-{
-    if (placed.text.empty())
-        return;
-    painter.setFont(pageFont(placed.control->font));
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(placed.at), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     QString::fromStdString(placed.text));
-}
+// Draws texts, setting each font only when it changes: a page image records every change.
+class TextPainter {
+public:
+    explicit TextPainter(QPainter& painter) : painter_(painter) {}
+
+    // A text too wide for its control loses the characters past the control's right edge, so
+    // a long value never runs into the next column; what is drawn stays plain text.
+    void draw(const PlacedControl& placed)
+    {
+        if (placed.text.empty())
+            return;
+        use(placed.control->font);
+        QString text = QString::fromStdString(placed.text);
+        while (!text.isEmpty() && metrics_->horizontalAdvance(text) > placed.at.width())
+            text.chop(1);
+        painter_.drawText(QPointF(placed.at.x(), placed.at.y() + metrics_->ascent()), text);
+    }
+
+private:
+    void use(const ReportFont& font)
+    {
+        if (metrics_ && font.family == font_.family && font.points == font_.points && font.weight == font_.weight)
+            return;
+        font_ = font;
+        const QFont f = pageFont(font);
+        painter_.setFont(f);
+        metrics_.emplace(f);
+        painter_.setPen(Qt::black);
+    }
+
+    QPainter& painter_;
+    ReportFont font_;
+    std::optional<QFontMetricsF> metrics_;
+};
 } // namespace
 
 void drawPage(QPainter& painter, const PageLayout& page)
 {
     painter.save();
+    TextPainter texts(painter);
     for (const PlacedBand& band : page.bands)
         for (const PlacedControl& c : band.controls) {
             if (c.control->type == ReportControlType::Box)
                 drawBox(painter, c);
             else
-                drawText(painter, c);
+                texts.draw(c);
         }
     painter.restore();
 }

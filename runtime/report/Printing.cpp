@@ -158,9 +158,10 @@ void printPage(QPainter& painter, QPrinter& printer, const QPicture& picture, QS
     pageimage::replay(painter, picture, pageMils, target);
 }
 
-void tellWhere(const QString& file)
+// The user hears of it from the printing (procedure) thread; a front-end thread cannot wait
+// for a message box, so there it goes to the error output.
+void tell(const std::string& text)
 {
-    const std::string text = "No printer is set up. The report was saved as " + file.toStdString();
     if (thread() != 0)
         message(text, "Print", Stock::Exclamation);
     else
@@ -236,7 +237,9 @@ int print(const PrintJob& job)
         printer.setCopyCount(1);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        std::fprintf(stderr, "printing %s failed: the printer did not start\n", job.title.c_str());
+        tell("The report could not be printed: " +
+             (d.file.isEmpty() ? "the printer " + d.printer.printerName().toStdString() + " did not start."
+                               : "cannot write " + d.file.toStdString() + "."));
         return 0;
     }
     bool first = true;
@@ -250,7 +253,7 @@ int print(const PrintJob& job)
     painter.end();
     finished(d);
     if (d.toDocuments)
-        tellWhere(d.file);
+        tell("No printer is set up. The report was saved as " + d.file.toStdString());
     return static_cast<int>(pages.size());
 }
 

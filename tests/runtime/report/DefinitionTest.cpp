@@ -130,3 +130,33 @@ TEST(ReportDefinition, PaperNameIsTheReportText)
     EXPECT_EQ(labels->paper(), 0);
     EXPECT_EQ(labels->copies(), 1);
 }
+
+// The procedures and the preview refer to report controls by these numbers.
+TEST(ReportDefinition, TheReportsNumberTheirFieldsInDefinitionOrder)
+{
+    struct Case {
+        const char* module;
+        const char* structure;
+        std::vector<std::string> uses;   // field 1, 2, ...
+    };
+    const Case cases[] = {
+        {"ZAVODEMO$zavod006", "REPORTBYNAME$REPORT",
+         {"?STRING5", "?STRING6", "?STRING7", "?STRING8", "?STRING9", "?NPD:ADDR1", "?NPD:NAME", "?NPD:ADDR2",
+          "?NPD:ADDR3", "?CHI:CHILDNAME"}},
+        {"ZAVODEMO$zavod001", "PRINTENVELOPE$REPORT", {"?STRING1", "?NPD:NAME", "?NPD:ADDR1", "?NPD:ADDR2", "?NPD:ADDR3"}},
+        {"ZAVODEMO$zavod007", "TWOUPLABELS$REPORT",
+         {"?NPD:NAME", "?NPD:ADDR1", "?NPD:ADDR2", "?NPD:ADDR3", "?STRING6", "?NPD:NAME"}},
+    };
+    for (const Case& c : cases) {
+        const auto report = Report::build(c.module, c.structure);
+        const ReportDefinition& d = report->definition();
+        std::vector<std::string> uses;
+        for (const BandDefinition& band : d.bands)
+            for (const ReportControl& control : band.controls)
+                if (control.field > 0) {
+                    EXPECT_EQ(control.field, static_cast<int>(uses.size()) + 1);
+                    uses.push_back(control.use);
+                }
+        EXPECT_EQ(uses, c.uses) << c.structure;
+    }
+}

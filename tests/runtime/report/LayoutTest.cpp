@@ -160,6 +160,11 @@ struct LabelSheet {
     int footerY;
 };
 
+void PrintTo(const LabelSheet& s, std::ostream* os)
+{
+    *os << s.people << " people";
+}
+
 class Labels : public ::testing::TestWithParam<LabelSheet> {};
 
 TEST_P(Labels, TwoAcrossElevenDownThenTheCountBelowTheLastRow)

@@ -101,6 +101,11 @@ struct ImageTarget {
     double scale;   // pixels per mil of the target rectangle
 };
 
+void PrintTo(const ImageTarget& t, std::ostream* os)
+{
+    *os << t.name << " (" << t.dpi << " dpi, " << t.scale << " px/mil)";
+}
+
 class ReplayIntoImage : public ::testing::TestWithParam<ImageTarget> {};
 
 TEST_P(ReplayIntoImage, AnInchIsTheTargetsInch)
@@ -131,8 +136,30 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayIntoImage,
                                            ImageTarget{"zoom250", 96, 0.24}, ImageTarget{"fine72", 72, 0.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Replay, StaysInsideThePaintersClip)
+{
+    pageimage::Folder folder;
+    QPicture picture;
+    QSize page;
+    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture, page));
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setClipRect(0, 0, 150, 300); // a preview showing the page's left part only
+        pageimage::replay(p, picture, page, QRectF(0, 0, 850, 1100));
+    }
+    EXPECT_EQ(reporttest::darkAlongRow(image, 150).first, 100);
+    EXPECT_EQ(reporttest::darkAlongRow(image, 150).last, 149);
+    EXPECT_EQ(reporttest::darkAlongRow(image, 120).last, 149) << "the caption is cut at the clip too";
+}
+
 // PDF devices: a 1200-dpi QPdfWriter and a high-resolution QPrinter writing a PDF.
 enum class PdfDevice { Writer, Printer };
+void PrintTo(PdfDevice d, std::ostream* os)
+{
+    *os << (d == PdfDevice::Writer ? "QPdfWriter" : "QPrinter");
+}
 
 class ReplayIntoPdf : public ::testing::TestWithParam<PdfDevice> {};
 
