@@ -79,6 +79,8 @@ bool ThreadConnection::attach(Cursor& cursor, const FileHandle& file)
             return false;
         }
     }
+    // A page cache large enough for the upper levels of every index keeps seeks in memory.
+    db_.exec("PRAGMA " + quoted(cursor.schema) + ".cache_size = -" + std::to_string(CacheKiB));
     cursor.connectionEpoch = epoch_;
     return true;
 }

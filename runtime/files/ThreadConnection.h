@@ -124,6 +124,7 @@ public:
     void rollback();
 
     static constexpr int DefaultBusyMilliseconds = 2000;
+    static constexpr int CacheKiB = 16384; // per file and thread
 
 private:
     bool connectionCurrent() const;
