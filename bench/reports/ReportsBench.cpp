@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/Globals.h"
@@ -35,6 +36,7 @@
 #include "files/DataFile.h"
 #include "report/PageImage.h"
 #include "report/Printing.h"
+#include "report/Report.h"
 #include "reports/ReportRunner.h"
 #include "reports/Reports.h"
 
@@ -140,6 +142,8 @@ RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
     rt::printing::usePdfSink(pdf);
     GLO::PREVIEWREQ = preview ? 1 : 0;
     RunFigures f;
+    // Give freed memory back first, so that the growth is memory this run really holds.
+    malloc_trim(0);
     const long rssBefore = residentKiB();
     long rssPeak = rssBefore;
     const auto start = Clock::now();
@@ -221,6 +225,70 @@ void BM_NameAndAddressPreviewed(benchmark::State& s) { report(s, &REPORTBYNAME, 
 void BM_NameAndAddressPrinted(benchmark::State& s) { report(s, &REPORTBYNAME, false); }
 void BM_LabelsPreviewed(benchmark::State& s) { report(s, &TWOUPLABELS, true); }
 void BM_LabelsPrinted(benchmark::State& s) { report(s, &TWOUPLABELS, false); }
+
+// ---- one batch of the name and address report, taken apart
+
+// The parts of a batch, each over the whole file on a logical thread, per 25 people: reading
+// the people in file order, reading each person's run of relations, and laying out and
+// recording the bands (the report's own share, measured as the whole minus the reads).
+void BM_NameAndAddressBatchParts(benchmark::State& state)
+{
+    const int people = static_cast<int>(state.range(0));
+    rt::DataFile::setDirectory(data().folder(people));
+    double peopleMs = 0, relationsMs = 0, wholeMs = 0;
+    for (auto _ : state) {
+        runToEnd([&] {
+            zavo::usePeopleFile();
+            zavo::useRelationsFile();
+            rt::DataFile& file = zavo::peopleFile();
+            rt::DataFile& relations = zavo::relationsFile();
+            auto readRelations = [&](auto&& each) {
+                clear(CHI);
+                CHI.FAMILYNBR = NPD.FAMILYNBR;
+                relations.setFromBuffer(zavo::CHI_FAMILYNBR_KE());
+                for (relations.next(); rt::errorCode() == 0 && CHI.FAMILYNBR == NPD.FAMILYNBR; relations.next())
+                    each();
+            };
+            file.send("QUICKSCAN=on");
+            auto t0 = Clock::now();
+            file.set();
+            for (file.next(); rt::errorCode() == 0; file.next()) {
+            }
+            peopleMs = ms(Clock::now() - t0);
+            t0 = Clock::now();
+            file.set();
+            for (file.next(); rt::errorCode() == 0; file.next())
+                readRelations([] {});
+            relationsMs = ms(Clock::now() - t0) - peopleMs;
+            auto report = rt::Report::build("ZAVODEMO$zavod006", "REPORTBYNAME$REPORT",
+                                            {{"?NPD:NAME", rt::bindText(NPD.NAME)},
+                                             {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
+                                             {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
+                                             {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)},
+                                             {"?CHI:CHILDNAME", rt::bindText(CHI.CHILDNAME)}});
+            rt::PageImageList pages;
+            report->setPreview(&pages);
+            report->open();
+            t0 = Clock::now();
+            file.set();
+            for (file.next(); rt::errorCode() == 0; file.next()) {
+                report->print("?DETAIL1");
+                readRelations([&] { report->print("?DETAIL2"); });
+            }
+            report->endPage();
+            wholeMs = ms(Clock::now() - t0);
+            file.send("QUICKSCAN=off");
+            report->close();
+            zavo::releaseRelationsFile();
+            zavo::releasePeopleFile();
+        });
+    }
+    const double batches = (people + 24) / 25;
+    state.counters["people_reads_ms"] = peopleMs / batches;
+    state.counters["relation_reads_ms"] = relationsMs / batches;
+    state.counters["bands_and_pages_ms"] = (wholeMs - peopleMs - relationsMs) / batches;
+    state.counters["batch_ms"] = wholeMs / batches;
+}
 
 // ---- the raw equivalent: plain SQLite rows painted straight onto pages
 
@@ -306,6 +374,7 @@ REPORT_BENCH(BM_NameAndAddressPreviewed);
 REPORT_BENCH(BM_NameAndAddressPrinted);
 REPORT_BENCH(BM_LabelsPreviewed);
 REPORT_BENCH(BM_LabelsPrinted);
+REPORT_BENCH(BM_NameAndAddressBatchParts);
 REPORT_BENCH(BM_RawRowsToPageImages);
 REPORT_BENCH(BM_RawRowsToPdf);
 

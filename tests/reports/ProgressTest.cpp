@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct ProgressCase {
     std::string text;
     int barWidth;
 };
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgressCases : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -59,6 +62,7 @@ struct PaperCase {
     int paper;          // 0: the printer's default, left alone
     const char* after;  // the report's text afterwards
 };
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
 
 class PaperNames : public ::testing::TestWithParam<PaperCase> {};
 

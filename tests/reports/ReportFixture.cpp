@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,6 +61,9 @@ void ReportTest::SetUp()
     rt::DataFile::setDirectory(dir.path().toStdString());
     rt::printing::usePdfSink((dir.path() + "/job.pdf").toStdString());
     jobsBefore = rt::printing::jobsPrinted();
+    // Page-image folders go to the temporary folder: the test's own, to see what is left there.
+    tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toUtf8());
     GLO::REQUEST = 0;
     GLO::RESPONSE = 0;
     GLO::PREVIEWREQ = 1;
@@ -67,6 +71,7 @@ void ReportTest::SetUp()
 
 void ReportTest::TearDown()
 {
+    qputenv("TMPDIR", tmpBefore);
     EXPECT_EQ(zavo::peopleUseCount(), 0u) << "a report left the people file taken";
     EXPECT_EQ(zavo::relationsUseCount(), 0u) << "a report left the relations file taken";
 }
@@ -133,6 +138,14 @@ int ReportTest::ticksToFinish(int limit)
         ++ticks;
     }
     return ticks;
+}
+
+int ReportTest::pageImagesOnDisk() const
+{
+    int n = 0;
+    for (const QString& folder : QDir(dir.path()).entryList({"zavo-pages-*"}, QDir::Dirs))
+        n += static_cast<int>(QDir(dir.path() + "/" + folder).entryList(QDir::Files).size());
+    return n;
 }
 
 int ReportTest::jobsPrinted() const { return rt::printing::jobsPrinted() - jobsBefore; }

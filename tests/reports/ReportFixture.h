@@ -79,6 +79,9 @@ protected:
     // Lets the timer tick until the report's progress window has gone; returns the ticks.
     int ticksToFinish(int limit = 1000);
 
+    // Page images lying on disk now, in every page-image folder of the test's runs.
+    int pageImagesOnDisk() const;
+
     // The jobs printed since the test began, read back from the PDF sink.
     int jobsPrinted() const;
     PrintedJob job(int n = 1) const; // 1: the test's first job
@@ -87,6 +90,7 @@ protected:
     Screen ui;
     QTemporaryDir dir;
     int jobsBefore = 0;
+    QByteArray tmpBefore;
 };
 
 #define SKIP_WITHOUT_POPPLER()                                                                  \

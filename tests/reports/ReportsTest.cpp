@@ -1,6 +1,7 @@
 // The three reports as they come out of the printer.
 
 #include <algorithm>
+#include <ostream>
 #include <cmath>
 
 #include "ReportFixture.h"
@@ -246,6 +247,7 @@ struct EnvelopePreviewCase {
     int button;
     int jobs;
 };
+void PrintTo(const EnvelopePreviewCase& c, std::ostream* os) { *os << c.name; }
 
 class EnvelopePreview : public Envelope, public ::testing::WithParamInterface<EnvelopePreviewCase> {};
 

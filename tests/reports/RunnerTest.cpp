@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <ostream>
 
 #include "ReportFixture.h"
 #include "app/Globals.h"
@@ -42,6 +43,7 @@ struct BatchCase {
     int people;
     int ticks; // timer ticks until the report has completed
 };
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 class Batches : public ReportTest, public ::testing::WithParamInterface<BatchCase> {};
 
@@ -86,6 +88,7 @@ struct StopCase {
     const char* name;
     void (*stop)(Screen& ui, rt::Window& progress);
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class StopBeforeFirstTick : public ReportTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -119,6 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    ui.settle();
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportTest, CancelWhilePreviewingDropsThePagesAlreadyRendered)
+{
+    storeNumbered(60);
+    startReport(&TWOUPLABELS);
+    ui.advance(1); // 25 labels: the first page of 22 is done
+    EXPECT_EQ(pageImagesOnDisk(), 1);
+    ui.press(*progressWindow(), CANCEL);
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(previewWindow(), nullptr);
+    EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
+    EXPECT_EQ(pageImagesOnDisk(), 0);
+    EXPECT_EQ(jobsPrinted(), 0);
+}
 
 TEST_F(ReportTest, PercentageFromZeroToHundredInFivePositions)
 {
@@ -178,6 +195,7 @@ struct PreviewCase {
     int jobs;
     int pages;
 };
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 
 class PreviewAnswers : public ReportTest, public ::testing::WithParamInterface<PreviewCase> {};
 
@@ -200,7 +218,8 @@ TEST_P(PreviewAnswers, PrintOnlyWhenThePreviewSaysSo)
     EXPECT_EQ(previewWindow(), nullptr);
     EXPECT_EQ(rt::Runtime::get().liveThreads(), 0);
     EXPECT_EQ(GLO::RESPONSE, RESP::COMPLETED); // the report's own: it ran to the end
-    EXPECT_FALSE(QFile::exists(image)) << "page images outlived the report";
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_EQ(pageImagesOnDisk(), 0) << "page images outlived the report";
     ASSERT_EQ(jobsPrinted(), c.jobs);
     if (c.jobs == 0)
         return;
@@ -220,7 +239,11 @@ TEST_F(ReportTest, WithoutPreviewGoesStraightToThePrinter)
 {
     GLO::PREVIEWREQ = 0;
     storeNumbered(23);
+    GLO::REQUEST = REQ::DELETE; // not a request a report serves
+    GLO::RESPONSE = RESP::COMPLETED;
     startReport(&TWOUPLABELS);
+    EXPECT_EQ(GLO::REQUEST, 0);
+    EXPECT_EQ(GLO::RESPONSE, 0);
     while (progressWindow()) {
         ui.advance(1);
         EXPECT_EQ(previewWindow(), nullptr);
