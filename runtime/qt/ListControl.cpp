@@ -102,6 +102,13 @@ QRect ListControl::rowsArea() const
 
 int ListControl::visibleRows() const { return std::max(1, rowsArea().height() / rowHeight()); }
 
+QString ListControl::cellText(int row, int column) const
+{
+    if (row < 1 || row > static_cast<int>(rows_.size()) || column < 1 || column > static_cast<int>(rows_[row - 1].size()))
+        return {};
+    return rows_[row - 1][column - 1];
+}
+
 QRect ListControl::rowRect(int row) const
 {
     const QRect area = rowsArea();

@@ -29,7 +29,9 @@ public:
     int rowAt(const QPoint& point) const;
     QRect rowRect(int row) const;
     QScrollBar* scrollBar() const { return vbar_; }
-    // What the procedure reads as the row count, reported when the size or font changes.
+    int highlighted() const { return selection_; }
+    // The text shown in a cell (row and column from 1).
+    QString cellText(int row, int column) const;
     int headerHeight() const;
     int rowHeight() const;
 

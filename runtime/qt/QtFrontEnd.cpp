@@ -252,6 +252,15 @@ void QtFrontEnd::tick()
     followModel();
 }
 
+void QtFrontEnd::followInputStates()
+{
+    if (haltCode())
+        return;
+    const QScopedValueRollback<bool> updating(syncing_, true);
+    BatonGuard guard;
+    followModel();
+}
+
 void QtFrontEnd::reportRows(int handle, int field, int rows)
 {
     BatonGuard guard;

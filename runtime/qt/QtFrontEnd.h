@@ -61,6 +61,9 @@ public:
     bool hasPendingSync() const;
     // The 10 ms heartbeat: due timers, and which windows take input now.
     void tick();
+    // Which windows take input now (a message box answered lets its thread's windows work
+    // again before the thread changes anything), and which one is active.
+    void followInputStates();
     // Stores `rows` as the rows list `field` of window `handle` can show.
     void reportRows(int handle, int field, int rows);
 

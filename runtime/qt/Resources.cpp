@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QtEndian>
 #include <algorithm>
@@ -13,6 +14,11 @@
 
 #include "core/Events.h"
 #include "core/FixedText.h"
+
+#if __has_include("report/PageImage.h") && defined(ZAVO_HAS_REPORT)
+#include "report/PageImage.h"
+#define ZAVO_PAGE_IMAGES 1
+#endif
 
 namespace rt::qt {
 
@@ -29,7 +35,21 @@ QString baseName(std::string_view designator)
     return dot > 0 ? name.left(dot) : name;
 }
 
-bool isStock(std::string_view d) { return d.size() == 4 && static_cast<unsigned char>(d[0]) == 0xFF; }
+// A stock designator, also when a definition file spelt its bytes as characters (UTF-8).
+std::string stockBytes(std::string_view d)
+{
+    if (d.size() == 4 && static_cast<unsigned char>(d[0]) == 0xFF)
+        return std::string(d);
+    const QString text = QString::fromUtf8(d.data(), static_cast<int>(d.size()));
+    if (text.size() != 4 || text.at(0).unicode() != 0xFF)
+        return {};
+    std::string bytes;
+    for (const QChar ch : text)
+        bytes += static_cast<char>(ch.unicode() & 0xFF);
+    return bytes;
+}
+
+bool isStock(std::string_view d) { return !stockBytes(d).empty(); }
 
 QString firstExisting(std::initializer_list<QString> paths)
 {
@@ -106,9 +126,10 @@ bool isIconName(std::string_view d)
 QIcon iconFor(std::string_view designator)
 {
     QString path;
-    if (designator == Stock::FirstIcon)
+    const std::string stock = stockBytes(designator);
+    if (stock == Stock::FirstIcon)
         path = ":/icons/STOCK_FIRST.svg";
-    else if (designator == Stock::LastIcon)
+    else if (stock == Stock::LastIcon)
         path = ":/icons/STOCK_LAST.svg";
     else if (isIconName(designator)) {
         const QString base = baseName(designator);
@@ -122,7 +143,7 @@ std::optional<QCursor> cursorFor(std::string_view designator)
 {
     if (designator.empty())
         return std::nullopt;
-    if (designator == Stock::WaitCursor)
+    if (stockBytes(designator) == Stock::WaitCursor)
         return QCursor(Qt::WaitCursor);
     const QString path = ":/cursors/" + baseName(designator).toUpper() + ".svg";
     QSvgRenderer svg(path);
@@ -151,19 +172,38 @@ ShownPicture ShownPicture::load(std::string_view name)
     }
     // A page image (the painter commands of one page), else any image file.
     auto page = std::make_shared<QPicture>();
-    if (page->load(file) && !page->boundingRect().isEmpty()) {
+#ifdef ZAVO_PAGE_IMAGES
+    if (pageimage::load(file.toStdString(), *page, shown.pageMils_)) {
         shown.page_ = page;
         return shown;
     }
+#else
+    if (page->load(file) && !page->boundingRect().isEmpty()) {
+        shown.page_ = page;
+        shown.pageMils_ = page->boundingRect().size();
+        return shown;
+    }
+#endif
     shown.image_.load(file);
     return shown;
 }
 
-QSize ShownPicture::size() const { return page_ ? page_->boundingRect().size() : image_.size(); }
+QSize ShownPicture::size() const
+{
+    if (!page_)
+        return image_.size();
+    // A page's own size on this screen.
+    const double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0;
+    return QSize(qRound(pageMils_.width() * dpi / 1000.0), qRound(pageMils_.height() * dpi / 1000.0));
+}
 
 void ShownPicture::paint(QPainter& painter, const QRect& target) const
 {
     if (page_) {
+#ifdef ZAVO_PAGE_IMAGES
+        pageimage::replay(painter, *page_, pageMils_, QRectF(target));
+        return;
+#endif
         const QRect own = page_->boundingRect();
         painter.save();
         painter.translate(target.topLeft());

@@ -68,6 +68,7 @@ public:
 private:
     QImage image_;
     std::shared_ptr<QPicture> page_;
+    QSize pageMils_; // a page image's size in thousandths of an inch
 };
 
 } // namespace rt::qt

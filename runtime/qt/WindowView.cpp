@@ -119,8 +119,8 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     sync(window);
     placeWindow(window, frame);
     top_->show();
-    if (type_ == WindowType::Document)
-        subWindow()->showNormal();
+    if (QMdiSubWindow* sub = subWindow())
+        sub->showNormal();
 }
 
 WindowView::~WindowView()
