@@ -11,9 +11,14 @@ namespace rt::printing {
 // test can read each job back. Calling it again starts the numbering anew.
 void usePdfSink(const std::string& pdfPath);
 
-// The default: QPrinter to the chosen or the default CUPS printer. When the system has no
-// printer at all, the job goes to a PDF in the user's documents folder and the runtime says
-// where (a message from the printing thread).
+// The default: QPrinter to the report's device, else the chosen, else the default CUPS
+// printer. When the system has no printer at all, the job goes to a PDF in the user's
+// documents folder, named after the report's procedure ("TWOUPLABELS.pdf", then
+// "TWOUPLABELS-2.pdf", ... never over an earlier one), and the runtime says where (a message
+// from the printing thread).
+//
+// A report without a paper of its own gets the printer's default paper; a PDF (the sink, or
+// the documents folder) gets US Letter.
 void useSystemPrinter();
 
 // The printer that "&Print Setup ..." chose; it holds for later reports. Blank = the default.
