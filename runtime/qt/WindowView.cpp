@@ -156,6 +156,8 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
     top_->setWindowTitle(toQString(window.title()));
     if (const QIcon icon = iconFor(window.icon()); !icon.isNull())
         top_->setWindowIcon(icon);
+    else if (frame)
+        top_->setWindowIcon(frame->windowIcon()); // a window without an icon shows the program's
 }
 
 void WindowView::buildFrame(Window& window)
