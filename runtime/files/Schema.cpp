@@ -172,20 +172,16 @@ int Schema::checkIntegrity(Connection& db, bool deepCheck) const
     }
     for (const std::string& sql : probes) {
         Statement s(db.handle(), sql);
-        if (!s.ok())
-            return isCorruption(sqlite3_extended_errcode(db.handle())) ? (setError(Error::KeysInvalid), Error::KeysInvalid)
-                                                                         : errorCode();
-        const int rc = s.step();
-        if (rc == SQLITE_ROW && deepCheck && s.columnText(0) != "ok") {
+        const int rc = s.ok() ? s.step() : s.prepareCode();
+        const bool damaged = (rc == SQLITE_ROW && deepCheck && s.columnText(0) != "ok") ||
+                             isCorruption(s.ok() ? rc : sqlite3_extended_errcode(db.handle()));
+        if (damaged) {
             setError(Error::KeysInvalid);
             return Error::KeysInvalid;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            if (isCorruption(rc)) {
-                setError(Error::KeysInvalid);
-                return Error::KeysInvalid;
-            }
-            reportSqliteError(db.handle());
+            if (s.ok())
+                reportSqliteError(db.handle());
             return errorCode();
         }
     }
