@@ -119,6 +119,7 @@ private:
     // ---- sizing and zoom
     void resizeStep();
     void resetAndResize();
+    void coverPageWithRegion();
     int scaled(int naturalSize) const;
     void fitTo(const Factor& fit);
     void zoomToPercentage();
@@ -338,9 +339,20 @@ void PreviewWindow::resizeStep()
     const int h = scaled(naturalH_);
     window_->setPosition(ZOOMEDIMAGE, {at.x, at.y, w, h});
     window_->setPosition(BORDER, {at.x - 1, at.y - 1, w + 2, h + 2});
+    coverPageWithRegion();
     zoomPercent_ = zoomFactor_.value() * rt::Dec(100);
     window_->display(ZOOMPCTVAL);
     window_->display(VISIBLEPAGENUMBER);
+}
+
+// The region takes the clicks in the page. It keeps the client area's size it opened with
+// and grows with a page zoomed beyond it, which the body scrolls into view: a click on the far
+// part of a zoomed page must reach it as well.
+void PreviewWindow::coverPageWithRegion()
+{
+    const rt::Rect border = window_->position(BORDER);
+    window_->setPosition(IMAGEREGION,
+                         {0, 0, std::max(regionW_, border.x + border.w), std::max(regionH_, border.y + border.h)});
 }
 
 // Puts the page back at the top left and lets the scroll range be made anew for its new size.

@@ -29,6 +29,12 @@ rt::Window& PreviewTest::preview() const
     return *w;
 }
 
+rt::Rect PreviewTest::clientArea()
+{
+    const auto unopened = rt::Window::build("ZAVODEMO$zavod009", PreviewStructure);
+    return unopened->position(unopened->fieldOf("?IMAGEREGION"));
+}
+
 int PreviewTest::shownPage(const PageImages& pages) const
 {
     const rt::Control* image = preview().control(field("?ZOOMEDIMAGE"));

@@ -46,6 +46,9 @@ protected:
     // The four navigation buttons' states: first, previous, next, last.
     std::vector<bool> navigation() const;
     int thumb(int bar) const { return preview().scrollPos(bar); }
+    // The client area the region covers as the window opens: the definition's size, which the
+    // fits divide by (the region grows with a zoomed page afterwards).
+    static rt::Rect clientArea();
 
     // ---- what the user does
     void press(const char* use) { ui.press(preview(), field(use)); }

@@ -33,7 +33,7 @@ TEST_F(PreviewTest, OpensOnPageOneFittedToTheWindowWidth)
 {
     PageImages pages(5);
     ASSERT_NE(open(pages), nullptr);
-    const rt::Rect region = at("?IMAGEREGION");
+    const rt::Rect region = clientArea();
     const int percent = fitPercent(region.w, letterW);
     EXPECT_EQ(preview().title(), "Report Preview");
     EXPECT_EQ(text("?ZOOMPCTVAL"), std::to_string(percent));

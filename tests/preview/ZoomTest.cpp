@@ -24,8 +24,8 @@ class ZoomTest : public PreviewTest {
 protected:
     void SetUp() override { open(pages); }
 
-    int fullWidth() const { return fitPercent(at("?IMAGEREGION").w, letterW); }
-    int fullHeight() const { return fitPercent(at("?IMAGEREGION").h, letterH); }
+    int fullWidth() const { return fitPercent(clientArea().w, letterW); }
+    int fullHeight() const { return fitPercent(clientArea().h, letterH); }
     // The zoom box and the page agree on the percentage, and the cursor tells the next click.
     void expectZoom(int percent, const char* cursor) const
     {
@@ -56,8 +56,13 @@ TEST_F(ZoomTest, FitsSetBothTheZoomAndWhereAClickReturnsTo)
 {
     press("?FULLHEIGHT");
     expectZoom(fullHeight(), "~ZoomOn.CUR");
+    EXPECT_EQ(at("?IMAGEREGION").w, clientArea().w); // a page narrower than the window
+    EXPECT_EQ(at("?IMAGEREGION").h, std::max(clientArea().h, at("?BORDER").h));
     clickPage(10, 10);
     expectZoom(250, "~ZoomOff.CUR");
+    // The region grows with the page, so the far part of it takes a click too.
+    EXPECT_EQ(at("?IMAGEREGION").w, at("?BORDER").w);
+    EXPECT_EQ(at("?IMAGEREGION").h, at("?BORDER").h);
     clickPage(10, 10);
     expectZoom(fullHeight(), "~ZoomOn.CUR");
     type("?ZOOMPCTVAL", "175");
