@@ -27,7 +27,7 @@ void PRINTENVELOPE()
     plan.preview = zavo::PreviewChoice::AskUser;
     plan.source = zavo::RecordSource::RecordBuffer;
     plan.printRecord = &printEnvelope;
-    plan.copies = 2; // "Envelope10" in the report's text sets the paper
+    plan.copies = 2; // the paper comes from the report's text, "Envelope10"
     plan.zoom = 100;
     zavo::runReport(plan);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Window.h"
 #include "report/Report.h"
 #include "reports/Progress.h"
 #include "reports/ReportRunner.h"
@@ -87,5 +88,57 @@ INSTANTIATE_TEST_SUITE_P(
                       PaperCase{"PartOfANameIsNoName", "A4", 0, "A4"},
                       PaperCase{"NoText", "", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The three modules' progress windows are one design; the runner relies on their numbers.
+class ProgressWindows : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgressWindows, MatchTheNumbersAndLookTheRunnerUses)
+{
+    rt::testing::Headless ui;
+    const std::string module = GetParam();
+    const std::string procedure = module == "ZAVODEMO$zavod006"   ? "REPORTBYNAME"
+                                  : module == "ZAVODEMO$zavod007" ? "TWOUPLABELS"
+                                                                  : "PRINTENVELOPE";
+    auto w = rt::Window::build(module, procedure + "$PROGRESSWINDOW");
+    using namespace zavo::ProgressWindow;
+    EXPECT_EQ(w->fieldOf("?PROGRESS:USERSTRING"), USERSTRING);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:THERMOMETER"), THERMOMETER);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:PCTTEXT"), PCTTEXT);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:CANCEL"), CANCEL);
+    EXPECT_EQ(w->title(), "Progress...");
+    EXPECT_EQ(w->timer(), 1);
+    const rt::Rect at = w->geometry();
+    EXPECT_EQ(at.x, -1) << "centred";
+    EXPECT_EQ(at.y, -1) << "centred";
+    EXPECT_EQ(at.w, 142);
+    EXPECT_EQ(at.h, 59);
+    EXPECT_EQ(w->text(CANCEL), "Cancel");
+
+    // The red bar lies on the silver trough, exactly as wide at 100 %, inside the white box.
+    std::vector<const rt::Control*> boxes;
+    for (const rt::Control& c : w->controls())
+        if (c.type == rt::ControlType::Box)
+            boxes.push_back(&c);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0]->fill, 0xFFFFFFu);
+    EXPECT_EQ(boxes[0]->border, 0x000000u);
+    EXPECT_EQ(boxes[1]->fill, 0xC0C0C0u);
+    EXPECT_EQ(boxes[1]->border, 0x000000u);
+    EXPECT_EQ(boxes[2]->field, THERMOMETER);
+    EXPECT_EQ(boxes[2]->fill, 0xFF0000u);
+    EXPECT_FALSE(boxes[2]->border.has_value());
+    EXPECT_EQ(boxes[2]->at.x, boxes[1]->at.x);
+    EXPECT_EQ(boxes[2]->at.w, 100);
+    EXPECT_EQ(boxes[1]->at.w, 100);
+    EXPECT_EQ(w->control(PCTTEXT)->align, rt::Align::Center);
+    EXPECT_EQ(w->control(USERSTRING)->align, rt::Align::Center);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ProgressWindows,
+                         ::testing::Values("ZAVODEMO$zavod006", "ZAVODEMO$zavod007", "ZAVODEMO$zavod001"));
 
 } // namespace

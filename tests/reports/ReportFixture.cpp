@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTextDocumentFragment>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/Globals.h"
 #include "core/Errors.h"

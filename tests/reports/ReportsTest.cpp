@@ -1,8 +1,10 @@
 // The three reports as they come out of the printer.
 
 #include <algorithm>
-#include <ostream>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 
 #include "ReportFixture.h"
 #include "app/Globals.h"
