@@ -221,8 +221,7 @@ private:
 
     void cancel()
     {
-        state_.ownResponse = RESP::CANCELLED;
-        phase_ = Phase::Ended;
+        endCancelled();
         window_->post(rt::Event::CloseWindow);
     }
 
@@ -231,7 +230,13 @@ private:
     void windowClosing()
     {
         if (phase_ != Phase::Ended)
-            cancel();
+            endCancelled();
+    }
+
+    void endCancelled()
+    {
+        state_.ownResponse = RESP::CANCELLED;
+        phase_ = Phase::Ended;
     }
 
     // ---- the way out
