@@ -1,0 +1,151 @@
+// The real preview widgets: a click in the page zooms and scrolls as under the headless front
+// end, and a selection typed and then printed with the tool bar button is the one printed.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <optional>
+#include <ostream>
+
+#include "PageImages.h"
+#include "PreviewFixture.h"
+#include "core/Runtime.h"
+#include "core/Window.h"
+#include "preview/Preview.h"
+#include "qt/TestSession.h"
+#include "testing/Headless.h"
+
+using namespace preview_test;
+
+namespace {
+
+// What the preview shows after a click: the zoom box, the page's rectangle, the thumbs.
+struct Outcome {
+    std::string zoom;
+    int x = 0, y = 0, w = 0, h = 0;
+    int thumbH = 0, thumbV = 0;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    return os << "zoom " << o.zoom << ", page " << o.x << "," << o.y << " " << o.w << "x" << o.h << ", thumbs "
+              << o.thumbH << "/" << o.thumbV;
+}
+
+rt::Window* previewWindow()
+{
+    for (rt::Window* w : rt::Runtime::get().openWindows())
+        if (w->structure() == PreviewStructure)
+            return w;
+    return nullptr;
+}
+
+Outcome outcome()
+{
+    rt::BatonGuard guard;
+    const rt::Window* w = previewWindow();
+    const rt::Rect page = w->position(w->fieldOf("?ZOOMEDIMAGE"));
+    return {w->text(w->fieldOf("?ZOOMPCTVAL")), page.x, page.y, page.w, page.h, w->scrollPos(0), w->scrollPos(1)};
+}
+
+// Clicks in the page, in dialog units of the body: the first zooms in, the second back out.
+struct Clicks {
+    int inX, inY, outX, outY;
+};
+
+// The preview under the real widgets, clicked with the mouse. Also checks that the widgets
+// show what the model says.
+std::vector<Outcome> clickWithTheMouse(PageImages& pages, Clicks at)
+{
+    rt::qt::TestSession qt;
+    qt.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
+    EXPECT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?IMAGEREGION") != nullptr; }));
+    EXPECT_TRUE(qt.settle());
+    QWidget* region = qt.control(PreviewStructure, "?IMAGEREGION");
+    QWidget* page = qt.control(PreviewStructure, "?ZOOMEDIMAGE");
+    QScrollArea* body = qt.control<QScrollArea>(PreviewStructure, "ZavoScrollArea");
+    if (!region || !page || !body)
+        return {};
+    double duX = 0, duY = 0;
+    {
+        rt::BatonGuard guard;
+        duX = previewWindow()->duX;
+        duY = previewWindow()->duY;
+    }
+    // The middle of a dialog unit, in the region's own pixels (the body is not scrolled yet).
+    auto pixel = [&](int x, int y) { return QPoint(int((x + 0.5) * duX), int((y + 0.5) * duY)) - region->pos(); };
+
+    std::vector<Outcome> seen;
+    QTest::mouseClick(region, Qt::LeftButton, {}, pixel(at.inX, at.inY));
+    EXPECT_TRUE(qt.settle());
+    seen.push_back(outcome());
+    EXPECT_NEAR(page->width(), seen.back().w * duX, 2);
+    EXPECT_NEAR(page->height(), seen.back().h * duY, 2);
+    for (QScrollBar* bar : {body->horizontalScrollBar(), body->verticalScrollBar()}) {
+        const int thumb = bar == body->horizontalScrollBar() ? seen.back().thumbH : seen.back().thumbV;
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_NEAR(bar->value(), double(thumb) * bar->maximum() / 255, 1.0 + bar->maximum() / 255.0);
+    }
+    // Zooming back out from a point in the far part of the zoomed page, given to whichever
+    // widget lies there, as the mouse would.
+    QWidget* content = region->parentWidget();
+    const QPoint far = page->geometry().bottomRight() - QPoint(4, 4);
+    QWidget* hit = content->childAt(far);
+    EXPECT_EQ(hit, region);
+    QTest::mouseClick(hit ? hit : content, Qt::LeftButton, {}, hit ? hit->mapFrom(content, far) : far);
+    EXPECT_TRUE(qt.settle());
+    seen.push_back(outcome());
+    return seen;
+}
+
+std::vector<Outcome> clickHeadless(PageImages& pages, Clicks at)
+{
+    rt::testing::Headless ui;
+    ui.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
+    rt::Window* w = ui.window(PreviewStructure);
+    const int region = w->fieldOf("?IMAGEREGION");
+    std::vector<Outcome> seen;
+    ui.click(*w, region, at.inX, at.inY);
+    seen.push_back(outcome());
+    ui.click(*w, region, at.outX, at.outY);
+    seen.push_back(outcome());
+    return seen;
+}
+
+} // namespace
+
+TEST(PreviewQt, ClickInThePageZoomsAndScrollsAsHeadlessDoes)
+{
+    PageImages pages(3);
+    Clicks at{200, 30, 0, 0};
+    const std::vector<Outcome> qt = clickWithTheMouse(pages, at);
+    ASSERT_EQ(qt.size(), 2u);
+    EXPECT_EQ(qt[0].zoom, "250");
+    EXPECT_NE(qt[1].zoom, "250"); // the far corner of the zoomed page took the click
+    const std::vector<Outcome> headless = clickHeadless(pages, at);
+    EXPECT_EQ(qt[0], headless[0]);
+    EXPECT_EQ(qt[1], headless[1]);
+}
+
+TEST(PreviewQt, SelectionTypedThenPrintedWithTheButtonIsTheOnePrinted)
+{
+    PageImages pages(4);
+    std::optional<std::int32_t> result;
+    rt::qt::TestSession qt;
+    qt.start([&] { result = PRINTPREVIEW(pages.list(), 150); });
+    ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?PGSTOPRINT") != nullptr; }));
+    ASSERT_TRUE(qt.settle());
+    auto* entry = qt.control<QLineEdit>(PreviewStructure, "?PGSTOPRINT");
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, "2-3");
+    QTest::mouseClick(qt.control(PreviewStructure, "?PRINT"), Qt::LeftButton);
+    ASSERT_TRUE(qt.waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(pages.pagesInList(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(pages.pagesOnDisk(), (std::vector<int>{2, 3}));
+}
