@@ -2,6 +2,7 @@
 // Insert, Change and Delete, the envelope for the highlighted person, and a select mode that
 // hands the chosen person back to the caller.
 
+#include <cstddef>
 #include <memory>
 
 #include "app/Globals.h"
@@ -9,6 +10,7 @@
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "browse/PageList.h"
+#include "browse/PeopleList.h"
 #include "core/Events.h"
 #include "core/FixedText.h"
 #include "core/Window.h"
@@ -20,34 +22,11 @@ namespace {
 
 using namespace BrowseWindow;
 
-// The browse's rows: NAME, ADDR1, ADDR2, ADDR3 of the people record; FAMILYNBR is not kept.
-zavo::PageList::Layout peopleLayout()
-{
-    zavo::PageList::Layout layout;
-    layout.file = &zavo::peopleFile();
-    layout.key = &zavo::KEY_NAME();
-    layout.listField = LIST;
-    layout.disabledWhileEmpty = {CHANGE, DELETE};
-    layout.shownColumns = 4;
-    layout.columnsFromBuffer = [] {
-        return std::vector<std::string>{std::string(NPD.NAME, sizeof NPD.NAME), std::string(NPD.ADDR1, sizeof NPD.ADDR1),
-                                        std::string(NPD.ADDR2, sizeof NPD.ADDR2), std::string(NPD.ADDR3, sizeof NPD.ADDR3)};
-    };
-    layout.restoreColumns = [](const std::vector<std::string>& c) {
-        rt::assignText(NPD.NAME, c.at(0));
-        rt::assignText(NPD.ADDR1, c.at(1));
-        rt::assignText(NPD.ADDR2, c.at(2));
-        rt::assignText(NPD.ADDR3, c.at(3));
-    };
-    layout.clearBuffer = [] { clear(NPD); };
-    return layout;
-}
-
 enum class Mode { Ordinary, Select };
 
 class BrowseByName {
 public:
-    BrowseByName() : page_(peopleLayout(), state_) {}
+    BrowseByName() : page_(zavo::peopleLayout(), state_) {}
     void run();
 
 private:
@@ -295,5 +274,27 @@ void BrowseByName::exitSteps()
 }
 
 } // namespace
+
+namespace zavo {
+
+// FAMILYNBR is not kept in the row: the browse re-reads the whole record before it acts.
+PageList::Layout peopleLayout()
+{
+    PageList::Layout layout;
+    layout.file = &peopleFile();
+    layout.key = &KEY_NAME();
+    layout.listField = BrowseWindow::LIST;
+    layout.disabledWhileEmpty = {BrowseWindow::CHANGE, BrowseWindow::DELETE};
+    layout.record = [] { return reinterpret_cast<char*>(&NPD); };
+    layout.columns = {{offsetof(PeopleRecord, NAME), sizeof NPD.NAME},
+                      {offsetof(PeopleRecord, ADDR1), sizeof NPD.ADDR1},
+                      {offsetof(PeopleRecord, ADDR2), sizeof NPD.ADDR2},
+                      {offsetof(PeopleRecord, ADDR3), sizeof NPD.ADDR3}};
+    layout.shownColumns = 4;
+    layout.clearBuffer = [] { clear(NPD); };
+    return layout;
+}
+
+} // namespace zavo
 
 void BROWSEBYNAME() { BrowseByName().run(); }

@@ -1,6 +1,7 @@
 #include "browse/PageList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Errors.h"
 #include "core/Runtime.h"
@@ -31,15 +32,25 @@ void PageList::attach(rt::Window& window)
 void PageList::makeRow()
 {
     PageRow& row = page_.buffer();
-    row.columns = layout_.columnsFromBuffer();
+    const char* record = layout_.record();
+    row.columns.clear();
+    for (const Column& c : layout_.columns)
+        row.columns.append(record + c.offset, c.width);
     row.position = layout_.file->position(*layout_.key);
 }
 
 void PageList::restoreBuffer()
 {
+    const PageRow& row = page_.buffer();
     // A row buffer that never held a row has nothing to give back.
-    if (!page_.buffer().columns.empty())
-        layout_.restoreColumns(page_.buffer().columns);
+    if (row.columns.empty())
+        return;
+    char* record = layout_.record();
+    std::size_t at = 0;
+    for (const Column& c : layout_.columns) {
+        std::memcpy(record + c.offset, row.columns.data() + at, c.width);
+        at += c.width;
+    }
 }
 
 // ---- the page
@@ -111,9 +122,13 @@ void PageList::showFilled(int row)
         window_->enable(field);
 }
 
-void PageList::positionPast(const std::string& position, int direction)
+void PageList::positionPast(const std::string& position, int direction, int rowsToFill)
 {
     rt::DataFile& file = *layout_.file;
+    // The fill that follows reads on from where this read stopped: with the quick scan on
+    // already, the step and the fill come from one read-ahead of the file.
+    if (rowsToFill > 1)
+        quickScan(true);
     file.reset(*layout_.key, position);
     direction == Forward ? file.next() : file.previous();
     if (rt::errorCode() == 0 && file.position(*layout_.key) != position)
@@ -124,7 +139,7 @@ void PageList::positionPast(const std::string& position, int direction)
 
 void PageList::fill(int direction)
 {
-    if (rowsWanted_ > 1)
+    if (rowsWanted_ > 1 && !quickScanOn_)
         quickScan(true);
     const int limit = pageRows();
     while (rowsWanted_ != 0) {
@@ -177,7 +192,7 @@ void PageList::reload()
         // read, the row buffer still holds the former first row.
         if (!isEmpty())
             page_.get(1);
-        positionPast(page_.buffer().position, Backward);
+        positionPast(page_.buffer().position, Backward, rowsWanted_);
         indicator_ = IndicatorBottom;
         fillBackward();
     }
@@ -199,22 +214,19 @@ void PageList::locate()
         file.reset(*layout_.key, current);
     else
         file.setFromBuffer(*layout_.key);
-    locateTarget_.clear();
-    file.next();
-    if (rt::errorCode() == 0 && inRange()) {
-        locateTarget_ = file.position(*layout_.key);
-        file.reset(*layout_.key, locateTarget_);
-    }
+    // The record to highlight is the first one read from here, when it is in range; it is
+    // also the first row of the fill, so one read serves for both.
     rowsWanted_ = pageRows();
     indicator_ = IndicatorMiddle;
     fillForward();
+    locateTarget_ = isEmpty() ? std::string() : page_.at(1).position;
     if (rowsWanted_ > 0) {
         indicator_ = IndicatorBottom;
         if (isEmpty()) {
             toRangeEnd();
         } else {
             page_.get(1);
-            positionPast(page_.buffer().position, Backward);
+            positionPast(page_.buffer().position, Backward, rowsWanted_);
         }
         fillBackward();
         if (rowsWanted_ > 0)
@@ -278,8 +290,8 @@ void PageList::pageUp()
         return;
     const int row = highlighted();
     page_.get(1);
-    positionPast(page_.buffer().position, Backward);
     rowsWanted_ = pageRows();
+    positionPast(page_.buffer().position, Backward, rowsWanted_);
     fillBackward();
     if (rowsWanted_ == 0) {
         indicator_ = IndicatorMiddle; // the highlight keeps its number: a page back in the file
@@ -296,8 +308,8 @@ void PageList::pageDown()
         return;
     const int row = highlighted();
     page_.get(page_.count());
-    positionPast(page_.buffer().position, Forward);
     rowsWanted_ = pageRows();
+    positionPast(page_.buffer().position, Forward, rowsWanted_);
     fillForward();
     if (rowsWanted_ == 0) {
         indicator_ = IndicatorMiddle;
@@ -425,11 +437,17 @@ rt::EndTurn PageList::handleListEvent(int event)
 
 std::vector<std::string> PageList::cells(int row) const
 {
+    std::vector<std::string> out;
     if (row < 1 || row > page_.count())
-        return {};
-    const auto& columns = page_.at(row).columns;
-    const auto shown = std::min<std::size_t>(columns.size(), static_cast<std::size_t>(layout_.shownColumns));
-    return {columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(shown)};
+        return out;
+    const std::string& columns = page_.at(row).columns;
+    std::size_t at = 0;
+    for (int i = 0; i < layout_.shownColumns && i < static_cast<int>(layout_.columns.size()); ++i) {
+        const std::size_t width = layout_.columns[i].width;
+        out.push_back(columns.substr(at, width));
+        at += width;
+    }
+    return out;
 }
 
 // ---- helpers

@@ -33,10 +33,10 @@ class Window;
 
 namespace zavo {
 
-// One row of the page: the row columns (each at its field's width) and the record's position
-// in the key.
+// One row of the page: the row columns, byte for byte as the record buffer holds them, one
+// after the other, then the record's position in the key.
 struct PageRow {
-    std::vector<std::string> columns;
+    std::string columns;
     std::string position; // at most 255 characters; the file services' own form
 };
 
@@ -49,16 +49,21 @@ public:
         std::function<void()> toEnd;      // positions so that reading backward gives the last
     };
 
+    // A field of the record buffer kept in the row.
+    struct Column {
+        std::size_t offset; // bytes from the start of the record
+        std::size_t width;  // bytes
+    };
+
     // The parameters of one list.
     struct Layout {
         rt::DataFile* file = nullptr;          // the file shown
         const rt::Key* key = nullptr;          // in the order of this key
         int listField = 0;                     // the list control
         std::vector<int> disabledWhileEmpty;   // besides the list: e.g. Change and Delete
-        int shownColumns = 0;                  // the first columns of a row are shown
-        // Row columns from the record buffer, and back into it.
-        std::function<std::vector<std::string>()> columnsFromBuffer;
-        std::function<void(const std::vector<std::string>&)> restoreColumns;
+        std::function<char*()> record;         // the calling thread's record buffer of the file
+        std::vector<Column> columns;           // the row columns, in order
+        int shownColumns = 0;                  // the first columns are shown, as text
         std::function<void()> clearBuffer;     // blanks and zeros
         // No range (empty functions): every record of the key, from its first to its last.
         Range range;
@@ -77,6 +82,7 @@ public:
 
     // ---- the page
     bool isEmpty() const { return page_.count() == 0; }
+    void empty() { page_.free(); }
     int rows() const { return page_.count(); }
     int highlighted() const;
     void highlight(int row);
@@ -123,8 +129,9 @@ private:
     void fill(int direction);
     // Positions so that the next read in `direction` gives the neighbour of the record at
     // `position`: that record is stepped over when it is still there, and not when it is gone
-    // (else its real neighbour would be skipped).
-    void positionPast(const std::string& position, int direction);
+    // (else its real neighbour would be skipped). `rowsToFill` is what the fill that follows
+    // wants.
+    void positionPast(const std::string& position, int direction, int rowsToFill = 1);
     void quickScan(bool on);
     void showEmpty();
     void showFilled(int row);

@@ -1,6 +1,6 @@
 #include "browse/RelationList.h"
 
-#include <cstring>
+#include <cstddef>
 
 #include "app/Globals.h"
 #include "browse/Browse.h"
@@ -24,8 +24,8 @@ void toFamily(const char* name)
     rt::assignText(CHI.CHILDNAME, name);
 }
 
-// A row: CHILDNAME (shown), then FAMILYNBR as its two bytes, so that the range test can be
-// made on a restored row.
+// A row: CHILDNAME (shown), then FAMILYNBR, so that the range test can be made on a restored
+// row.
 PageList::Layout relationLayout()
 {
     PageList::Layout layout;
@@ -33,15 +33,10 @@ PageList::Layout relationLayout()
     layout.key = &CHI_FAMILYNBR_KE();
     layout.listField = LIST;
     layout.disabledWhileEmpty = {CHANGE, DELETE};
+    layout.record = [] { return reinterpret_cast<char*>(&CHI); };
+    layout.columns = {{offsetof(RelationRecord, CHILDNAME), sizeof CHI.CHILDNAME},
+                      {offsetof(RelationRecord, FAMILYNBR), sizeof CHI.FAMILYNBR}};
     layout.shownColumns = 1;
-    layout.columnsFromBuffer = [] {
-        return std::vector<std::string>{std::string(CHI.CHILDNAME, sizeof CHI.CHILDNAME),
-                                        std::string(reinterpret_cast<const char*>(&CHI.FAMILYNBR), sizeof CHI.FAMILYNBR)};
-    };
-    layout.restoreColumns = [](const std::vector<std::string>& c) {
-        rt::assignText(CHI.CHILDNAME, c.at(0));
-        std::memcpy(&CHI.FAMILYNBR, c.at(1).data(), sizeof CHI.FAMILYNBR);
-    };
     layout.clearBuffer = [] { clear(CHI); };
     layout.range.contains = [] { return CHI.FAMILYNBR == NPD.FAMILYNBR; };
     layout.range.toStart = [] {

@@ -1,0 +1,311 @@
+// The people browse's page operations on files of 1,000 and 1,000,000 people, each beside the
+// plain prepared SQLite reads of the same rows in the same run: opening (the initial fill),
+// page down, to the bottom, a first-letter jump and a forced refresh. The files are generated
+// once and kept in /tmp/zavo-bench-browse.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SampleData.h"
+#include "app/Handshake.h"
+#include "browse/Fields.h"
+#include "browse/PageList.h"
+#include "browse/PeopleList.h"
+#include "core/Errors.h"
+#include "core/FixedText.h"
+#include "core/Window.h"
+#include "data/Files.h"
+#include "data/Records.h"
+
+namespace {
+
+const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int LetterCount = sizeof Letters - 1;
+
+std::string folderFor(std::int64_t people) { return "/tmp/zavo-bench-browse/" + std::to_string(people); }
+
+// Opens the cached people file of `people` people, generating it when missing or unusable.
+void openFiles(std::int64_t people)
+{
+    static std::int64_t opened = -1;
+    if (opened == people)
+        return;
+    zavo::peopleFile().close();
+    const std::string dir = folderFor(people);
+    rt::DataFile::setDirectory(dir);
+    zavo::peopleFile().open();
+    if (rt::errorCode() != 0) {
+        zavo::peopleFile().close();
+        std::filesystem::create_directories(dir);
+        zavo::sample::Written written;
+        if (!zavo::sample::writeSampleData(dir, people, 1, written))
+            throw std::runtime_error("cannot write the sample files in " + dir + ": " + rt::fileError());
+        rt::DataFile::setDirectory(dir);
+        zavo::peopleFile().open();
+    }
+    opened = people;
+}
+
+// The browse's page over the open file, in the browse window built from its definition.
+struct Browse {
+    zavo::ProcedureState state;
+    zavo::PageList page{zavo::peopleLayout(), state};
+    std::unique_ptr<rt::Window> window = rt::Window::build("ZAVODEMO$zavod002", "BROWSEBYNAME$BROWSEWINDOW");
+    Browse() { page.attach(*window); }
+    void initialFill()
+    {
+        page.empty();
+        zavo::peopleFile().send("QUICKSCAN=on");
+        zavo::peopleFile().send("QUICKSCAN=off");
+        page.reload();
+        page.highlight(1);
+        page.restoreBuffer();
+    }
+};
+
+// One row as the plain reads keep it: the shown columns and the anchor of the next read.
+struct RawRow {
+    std::string name, addr1, addr2, addr3;
+    std::int64_t rowid = 0;
+};
+
+// The same file through a plain SQLite connection with the driver's cache size.
+class Raw {
+public:
+    explicit Raw(std::int64_t people)
+    {
+        const std::string path = folderFor(people) + "/ZAVODEM1.db";
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    }
+    ~Raw()
+    {
+        for (auto& [sql, s] : statements_)
+            sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+
+    // Up to `rows` rows of the name order, from the start or after (before) an anchor.
+    std::vector<RawRow> first(int rows) { return read(Select + " ORDER BY NAME, rowid LIMIT ?1", rows); }
+    std::vector<RawRow> last(int rows) { return read(Select + " ORDER BY NAME DESC, rowid DESC LIMIT ?1", rows); }
+    std::vector<RawRow> after(const RawRow& anchor, int rows, bool inclusive = false)
+    {
+        return read(Select + (inclusive ? " WHERE (NAME, rowid) >= (?2, ?3)" : " WHERE (NAME, rowid) > (?2, ?3)") +
+                        " ORDER BY NAME, rowid LIMIT ?1",
+                    rows, &anchor);
+    }
+    std::vector<RawRow> before(const RawRow& anchor, int rows)
+    {
+        return read(Select + " WHERE (NAME, rowid) < (?2, ?3) ORDER BY NAME DESC, rowid DESC LIMIT ?1", rows, &anchor);
+    }
+    std::vector<RawRow> fromName(const std::string& name, int rows)
+    {
+        return read(Select + " WHERE NAME >= ?2 ORDER BY NAME, rowid LIMIT ?1", rows, nullptr, &name);
+    }
+
+private:
+    const std::string Select = "SELECT rowid, NAME, ADDR1, ADDR2, ADDR3 FROM records INDEXED BY key1";
+
+    std::vector<RawRow> read(const std::string& sql, int rows, const RawRow* anchor = nullptr,
+                             const std::string* name = nullptr)
+    {
+        sqlite3_stmt*& s = statements_[sql];
+        if (!s)
+            sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        sqlite3_bind_int(s, 1, rows);
+        if (anchor) {
+            sqlite3_bind_text(s, 2, anchor->name.data(), static_cast<int>(anchor->name.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(s, 3, anchor->rowid);
+        }
+        if (name)
+            sqlite3_bind_text(s, 2, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+        std::vector<RawRow> out;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            RawRow r;
+            r.rowid = sqlite3_column_int64(s, 0);
+            r.name = text(s, 1);
+            r.addr1 = text(s, 2);
+            r.addr2 = text(s, 3);
+            r.addr3 = text(s, 4);
+            out.push_back(std::move(r));
+        }
+        sqlite3_reset(s);
+        return out;
+    }
+    static std::string text(sqlite3_stmt* s, int column)
+    {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column));
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements_;
+};
+
+
+// ---- opening: the first page from the start of the key
+
+void BM_Open(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    for (auto _ : state) {
+        b.initialFill();
+        benchmark::DoNotOptimize(b.page.rows());
+    }
+}
+
+void BM_Open_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.first(11));
+}
+
+// ---- page down: over the first 64 pages again and again (the file's pages stay in the
+// cache, so the figure is the browse's own cost), and through the whole file (where the reads
+// of a large file come from the disk cache, for the browse and the plain reads alike)
+
+constexpr int CachedPages = 64;
+
+template <bool WholeFile>
+void pageDown(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    b.initialFill();
+    int pages = 0;
+    for (auto _ : state) {
+        b.page.pageDown();
+        if (b.page.indicator() == 100 || (!WholeFile && ++pages == CachedPages)) {
+            state.PauseTiming();
+            b.initialFill();
+            pages = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+template <bool WholeFile>
+void pageDownRaw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    std::vector<RawRow> page = raw.first(11);
+    int pages = 0;
+    for (auto _ : state) {
+        std::vector<RawRow> next = raw.after(page.back(), 11);
+        if (static_cast<int>(next.size()) < 11 || (!WholeFile && ++pages == CachedPages)) {
+            state.PauseTiming();
+            page = raw.first(11);
+            pages = 0;
+            state.ResumeTiming();
+        } else {
+            page = std::move(next);
+        }
+    }
+}
+
+void BM_PageDown(benchmark::State& state) { pageDown<false>(state); }
+void BM_PageDown_Raw(benchmark::State& state) { pageDownRaw<false>(state); }
+void BM_PageDownWholeFile(benchmark::State& state) { pageDown<true>(state); }
+void BM_PageDownWholeFile_Raw(benchmark::State& state) { pageDownRaw<true>(state); }
+
+// ---- to the bottom: the last page, read backward from the end
+
+void BM_ToBottom(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    b.initialFill();
+    for (auto _ : state) {
+        b.page.toBottom();
+        benchmark::DoNotOptimize(b.page.rows());
+    }
+}
+
+void BM_ToBottom_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.last(11));
+}
+
+// ---- a first-letter jump, A to Z in turn: the page from the first name not below the letter,
+// topped up from above it near the end of the file
+
+void BM_LetterJump(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    b.initialFill();
+    int letter = 0;
+    for (auto _ : state) {
+        zavo::peopleFile().forgetCurrent();
+        rt::assignText(NPD.NAME, std::string(1, Letters[letter]));
+        b.page.locate();
+        letter = (letter + 1) % LetterCount;
+    }
+}
+
+void BM_LetterJump_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    int letter = 0;
+    for (auto _ : state) {
+        std::vector<RawRow> page = raw.fromName(std::string(1, Letters[letter]), 11);
+        if (page.empty())
+            page = raw.last(11);
+        else if (page.size() < 11)
+            benchmark::DoNotOptimize(raw.before(page.front(), 11 - static_cast<int>(page.size())));
+        benchmark::DoNotOptimize(page);
+        letter = (letter + 1) % LetterCount;
+    }
+}
+
+// ---- a forced refresh in the middle of the file: the page read again from its first row
+
+void BM_ForcedRefresh(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    rt::assignText(NPD.NAME, "M");
+    zavo::peopleFile().forgetCurrent();
+    b.page.locate();
+    for (auto _ : state) {
+        b.state.forceRefresh = true;
+        b.page.refresh();
+    }
+}
+
+void BM_ForcedRefresh_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    const RawRow top = raw.fromName("M", 1).front();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.after(top, 11, true));
+}
+
+} // namespace
+
+#define BROWSE_BENCH(name) \
+    BENCHMARK(name)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK(name##_Raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+
+BROWSE_BENCH(BM_Open);
+BROWSE_BENCH(BM_PageDown);
+BROWSE_BENCH(BM_PageDownWholeFile);
+BROWSE_BENCH(BM_ToBottom);
+BROWSE_BENCH(BM_LetterJump);
+BROWSE_BENCH(BM_ForcedRefresh);
+
+BENCHMARK_MAIN();
