@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
-  xvfb xdotool x11-apps imagemagick poppler-utils
+  xvfb xdotool x11-apps imagemagick poppler-utils openbox
   python3
 )
 

@@ -46,9 +46,11 @@ if [ -z "$demo" ]; then
 fi
 
 xvfb_pid=""
+wm_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -67,12 +69,20 @@ display=":$(tr -dc 0-9 <"$work/display")"
 [ "$display" != ":" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=$display
 
+# A window manager gives the windows their title bars and lets the frame start maximised, as
+# on a desktop; without one the shot still works, with bare windows.
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+fi
+
 (cd "$demo" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 sleep "$before"
 
 if [ ${#keys[@]} -gt 0 ]; then
-  # No window manager runs here, so the frame is given the keyboard focus directly.
+  # The frame is given the keyboard focus directly, with or without a window manager.
   frame=$(xdotool search --limit 1 --name "ZAVO Printing Support Tools Demo" 2>/dev/null || true)
   [ -n "$frame" ] && xdotool windowfocus --sync "$frame" 2>/dev/null || true
   for k in "${keys[@]}"; do

@@ -118,7 +118,12 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     buildContainer(window, frame);
     sync(window);
     placeWindow(window, frame);
-    top_->show();
+    // The frame keeps its stated position and size as its normal geometry but starts
+    // maximised, so the document windows it holds (wider than the frame) fit inside it.
+    if (type_ == WindowType::Frame)
+        top_->showMaximized();
+    else
+        top_->show();
     if (QMdiSubWindow* sub = subWindow())
         sub->showNormal();
 }
@@ -145,6 +150,11 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
             top_ = sub;
         } else {
             auto* owned = new OwnedWindow(*this, frame);
+            // A window without a title (the splash) has no caption bar either: only a border.
+            if (window.title().empty()) {
+                owned->setWindowFlag(Qt::FramelessWindowHint);
+                owned->setStyleSheet("OwnedWindow { border: 1px solid palette(dark); }");
+            }
             auto* layout = new QVBoxLayout(owned);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(body_);
@@ -425,7 +435,10 @@ void WindowView::placeWindow(const Window& window, QMainWindow* frame)
     }
     top_->resize(client);
     QPoint origin;
-    QRect around = frame ? frame->geometry() : QGuiApplication::primaryScreen()->availableGeometry();
+    // A maximised frame may not have its final geometry yet: centre on its screen instead.
+    QRect around = frame && !frame->isMaximized() ? frame->geometry()
+                   : frame                        ? frame->screen()->availableGeometry()
+                                                  : QGuiApplication::primaryScreen()->availableGeometry();
     if (at.x < 0 || at.y < 0)
         origin = around.center() - QPoint(client.width() / 2, client.height() / 2);
     else
