@@ -1,0 +1,178 @@
+// The people browse under the real widgets (offscreen): every key, the wheel and the scroll
+// bar of its list move the page exactly as the same actions do in the headless front end, and
+// the scroll bar's thumb shows the page's indicator.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SampleData.h"
+#include "browse/Browse.h"
+#include "browse/Fields.h"
+#include "core/FixedText.h"
+#include "core/Window.h"
+#include "files/DataFile.h"
+#include "qt/ListControl.h"
+#include "qt/TestSession.h"
+#include "testing/Headless.h"
+
+namespace {
+
+using BrowseWindow::LIST;
+using rt::input::ScrollAction;
+using rt::qt::ListControl;
+using rt::qt::TestSession;
+using rt::testing::Headless;
+
+constexpr char Browse[] = "BROWSEBYNAME$BROWSEWINDOW";
+
+// What the list shows after an action.
+struct Shown {
+    std::string firstRow;
+    int highlighted = 0;
+    int rows = 0;
+    int thumb = 0;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s)
+{
+    return out << "{" << s.firstRow << ", row " << s.highlighted << " of " << s.rows << ", thumb " << s.thumb << "}";
+}
+
+void wheelOver(QWidget* w, int delta)
+{
+    const QPointF at = QPointF(w->rect().center());
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+void dragThumb(QScrollBar* bar, int to)
+{
+    bar->setSliderDown(true);
+    bar->setSliderPosition(to);
+    bar->setSliderDown(false);
+}
+
+struct Gesture {
+    const char* name;
+    std::function<void(Headless&, rt::Window&)> headless;
+    std::function<void(ListControl&)> qt;
+};
+
+std::vector<Gesture> gestures()
+{
+    auto key = [](int code, int character = 0) {
+        return [code, character](Headless& h, rt::Window& w) { h.key(w, LIST, code, character); };
+    };
+    auto qtKey = [](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        return [k, mods](ListControl& l) { QTest::keyClick(&l, k, mods); };
+    };
+    auto bar = [](ScrollAction a, int thumb = 0) {
+        return [a, thumb](Headless& h, rt::Window& w) { h.scrollBar(w, LIST, a, thumb); };
+    };
+    auto qtBar = [](QAbstractSlider::SliderAction a) { return [a](ListControl& l) { l.scrollBar()->triggerAction(a); }; };
+    return {
+        {"Ctrl+Home", key(rt::Key::CtrlHome), qtKey(Qt::Key_Home, Qt::ControlModifier)},
+        {"Up at the top", key(rt::Key::Up), qtKey(Qt::Key_Up)},
+        {"Down", key(rt::Key::Down), qtKey(Qt::Key_Down)},
+        {"Page Down", key(rt::Key::PgDn), qtKey(Qt::Key_PageDown)},
+        {"Down past the page",
+         [](Headless& h, rt::Window& w) {
+             for (int i = 0; i < 12; ++i)
+                 h.key(w, LIST, rt::Key::Down);
+         },
+         [](ListControl& l) {
+             for (int i = 0; i < 12; ++i)
+                 QTest::keyClick(&l, Qt::Key_Down);
+         }},
+        {"wheel down", [](Headless& h, rt::Window& w) { h.wheel(w, LIST, -1); }, [](ListControl& l) { wheelOver(&l, -120); }},
+        {"wheel up over the bar", [](Headless& h, rt::Window& w) { h.wheel(w, LIST, 1); },
+         [](ListControl& l) { wheelOver(l.scrollBar(), 120); }},
+        {"bar arrow down", bar(ScrollAction::LineDown), qtBar(QAbstractSlider::SliderSingleStepAdd)},
+        {"bar page down", bar(ScrollAction::PageDown), qtBar(QAbstractSlider::SliderPageStepAdd)},
+        {"bar page up", bar(ScrollAction::PageUp), qtBar(QAbstractSlider::SliderPageStepSub)},
+        {"bar arrow up", bar(ScrollAction::LineUp), qtBar(QAbstractSlider::SliderSingleStepSub)},
+        {"Page Up", key(rt::Key::PgUp), qtKey(Qt::Key_PageUp)},
+        {"thumb to the middle", bar(ScrollAction::Thumb, 30), [](ListControl& l) { dragThumb(l.scrollBar(), 30); }},
+        {"thumb to the bottom", bar(ScrollAction::Thumb, 100), [](ListControl& l) { dragThumb(l.scrollBar(), 100); }},
+        {"Down at the bottom", key(rt::Key::Down), qtKey(Qt::Key_Down)},
+        {"thumb to the top", bar(ScrollAction::Thumb, 0), [](ListControl& l) { dragThumb(l.scrollBar(), 0); }},
+        {"Ctrl+End", key(rt::Key::CtrlEnd), qtKey(Qt::Key_End, Qt::ControlModifier)},
+        {"the letter m", key('M', 'm'), qtKey(Qt::Key_M)},
+        {"the letter w", key('W', 'w'), qtKey(Qt::Key_W)},
+    };
+}
+
+class BrowseUnderQt : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        zavo::sample::Written written;
+        ASSERT_TRUE(zavo::sample::writeSampleData(dir.path().toStdString(), 60, 7, written));
+        rt::DataFile::setDirectory(dir.path().toStdString());
+    }
+    QTemporaryDir dir;
+};
+
+Shown shownByModel(const Headless& ui, const rt::Window& w)
+{
+    const auto rows = ui.listRows(w, LIST);
+    return {rows.empty() ? std::string() : rt::clip(w.control(LIST)->source->cells(1).at(0)), w.selection(LIST),
+            static_cast<int>(rows.size()), w.thumb(LIST)};
+}
+
+Shown shownByWidget(const ListControl& l)
+{
+    int rows = 0;
+    while (!l.cellText(rows + 1, 1).isEmpty())
+        ++rows;
+    return {l.cellText(1, 1).trimmed().toStdString(), l.highlighted(), rows, l.scrollBar()->value()};
+}
+
+} // namespace
+
+TEST_F(BrowseUnderQt, TheListMovesAsInTheHeadlessFrontEnd)
+{
+    const std::vector<Gesture> all = gestures();
+    std::vector<Shown> underQt;
+    int pageRows = 0;
+    {
+        TestSession qt;
+        qt.start(BROWSEBYNAME);
+        ListControl* list = qt.control<ListControl>(Browse, "?LIST");
+        ASSERT_NE(list, nullptr);
+        pageRows = list->visibleRows();
+        ASSERT_GT(pageRows, 3);
+        for (const Gesture& g : all) {
+            g.qt(*list);
+            ASSERT_TRUE(qt.settle()) << g.name;
+            underQt.push_back(shownByWidget(*list));
+        }
+    }
+    Headless ui;
+    ui.start(BROWSEBYNAME);
+    rt::Window* w = ui.window(Browse);
+    ASSERT_NE(w, nullptr);
+    {
+        // The same number of rows as the real list showed; the first gesture reloads the page.
+        rt::BatonGuard guard;
+        w->control(LIST)->rows = pageRows;
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i].headless(ui, *w);
+        EXPECT_EQ(underQt[i], shownByModel(ui, *w)) << all[i].name;
+    }
+    // The gestures went through the interesting places.
+    EXPECT_EQ(underQt.front().thumb, 0);
+    EXPECT_EQ(underQt[13].thumb, 100) << "thumb dragged to the bottom";
+    EXPECT_EQ(underQt[13].highlighted, pageRows);
+}
