@@ -35,7 +35,9 @@ struct Report::Private {
 
     std::unique_ptr<Paginator> paginator;
     QSize pageMils;                           // fixed when the first page starts
-    std::vector<PageLayout> pages;
+    std::vector<PageLayout> pages;           // only with PageLayouts::Keep
+    int pagesFinished = 0;
+    Report::PageLayouts keepLayouts = Report::PageLayouts::Drop;
     std::vector<std::string> printerPages;   // page images when printing directly
     std::unique_ptr<pageimage::Folder> folder;
 
@@ -105,7 +107,9 @@ struct Report::Private {
         if (!folder)
             folder = std::make_unique<pageimage::Folder>();
         const std::string file = folder->write(page.number, page.pageMils, [&page](QPainter& p) { drawPage(p, page); });
-        pages.push_back(std::move(page));
+        ++pagesFinished;
+        if (keepLayouts == Report::PageLayouts::Keep)
+            pages.push_back(std::move(page));
         if (list)
             list->add(pageimage::entryFor(file));
         else
@@ -216,7 +220,8 @@ void Report::setText(std::string_view text) { d->text = text; }
 void Report::setDevice(std::string_view printerName) { d->device = clip(printerName); }
 void Report::setPreview(PageImageList* list) { d->list = list; }
 void Report::setPrintPreviewed(bool on) { d->printPreviewed = on; }
-int Report::pageCount() const { return static_cast<int>(d->pages.size()); }
+int Report::pageCount() const { return d->pagesFinished; }
+void Report::setPageLayouts(PageLayouts keep) { d->keepLayouts = keep; }
 const ReportDefinition& Report::definition() const { return d->definition; }
 
 const PageLayout& Report::page(int number) const

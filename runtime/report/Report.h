@@ -61,7 +61,12 @@ public:
     int pageCount() const;
 
     const ReportDefinition& definition() const;
-    // Finished page `number` (1..pageCount()) as laid out: bands, positions, texts.
+    // Finished pages live on disk as page images; their layouts are kept in memory only when
+    // asked for (tests that inspect them), so a long report does not grow with its pages.
+    enum class PageLayouts { Drop, Keep };
+    void setPageLayouts(PageLayouts keep);
+    // Finished page `number` (1..pageCount()) as laid out: bands, positions, texts; only
+    // with PageLayouts::Keep.
     const PageLayout& page(int number) const;
 
 private:

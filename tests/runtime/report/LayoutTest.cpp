@@ -39,6 +39,7 @@ struct PreviewRun {
     PreviewRun(const char* module, const char* structure, Bindings bindings)
         : report(Report::build(module, structure, std::move(bindings)))
     {
+        report->setPageLayouts(Report::PageLayouts::Keep);
         report->open();
         report->setPreview(&list);
     }

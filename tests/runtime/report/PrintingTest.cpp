@@ -157,6 +157,7 @@ TEST_F(Printing, PaperCodesGiveTheirPages)
     };
     for (const Case c : {Case{9, {8268, 11693}}, Case{5, {8500, 14000}}, Case{20, {4125, 9500}}, Case{0, {8500, 11000}}}) {
         auto report = Report::build("TEST$testrep", "BOX$REPORT");
+        report->setPageLayouts(Report::PageLayouts::Keep);
         PageImageList list;
         report->open();
         report->setPaper(c.paper);
