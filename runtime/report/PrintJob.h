@@ -4,6 +4,7 @@
 
 #include <QPageSize>
 #include <QSize>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,26 @@ struct PrintJob {
 // Prints the job; a job without pages prints nothing and counts as no job. Pages whose image
 // cannot be read are left out. Returns the number of page images printed.
 int print(const PrintJob& job);
+
+// A print job that takes its pages as they are finished, so a long report printed directly
+// reaches the printer while it runs instead of all at once when it closes. The job starts
+// with its first readable page; a printer that cannot make copies gets the further copies
+// when the stream ends. A stream destroyed before end() abandons its job.
+class PrintStream {
+public:
+    explicit PrintStream(PrintJob job); // job.pages is ignored: pages come through add()
+    ~PrintStream();
+    PrintStream(const PrintStream&) = delete;
+    PrintStream& operator=(const PrintStream&) = delete;
+
+    void add(const std::string& pageFile);
+    // Finishes the job; returns the number of page images printed (one copy's worth).
+    int end();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The page size, in mils and in `orientation`, that a report with `paper` (a Windows paper
 // code, 0 the default) gets from where printing now goes: the code's paper, else the

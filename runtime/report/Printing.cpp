@@ -214,47 +214,104 @@ QSize pageSize(int paper, Orientation orientation, const std::string& device)
     return mils;
 }
 
-int print(const PrintJob& job)
-{
-    struct Page {
+struct PrintStream::Private {
+    PrintJob job;
+    Destination destination;
+    std::unique_ptr<QPrinter> printer;
+    QPainter painter;
+    std::vector<std::string> printed; // for the further copies of a printer that cannot copy
+    int passes = 1;
+    bool failed = false;
+    bool ended = false;
+
+    // Starts the job at its first page, so a report without pages prints no job at all.
+    bool begin()
+    {
+        if (printer || failed)
+            return !failed;
+        destination = rt::printing::destination(job);
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        setUp(*printer, job, destination);
+        passes = printer->supportsMultipleCopies() ? 1 : std::max(1, job.copies);
+        if (passes > 1)
+            printer->setCopyCount(1);
+        if (!painter.begin(printer.get())) {
+            failed = true;
+            tell("The report could not be printed: " +
+                 (destination.file.isEmpty()
+                      ? "the printer " + destination.printer.printerName().toStdString() + " did not start."
+                      : "cannot write " + destination.file.toStdString() + "."));
+        }
+        return !failed;
+    }
+
+    void send(const QPicture& picture, QSize mils)
+    {
+        if (sentPages++ > 0)
+            printer->newPage();
+        printPage(painter, *printer, picture, mils);
+    }
+
+    void resend(const std::string& file)
+    {
         QPicture picture;
         QSize mils;
-    };
-    std::vector<Page> pages;
-    for (const std::string& file : job.pages) {
-        Page page;
-        if (pageimage::load(file, page.picture, page.mils))
-            pages.push_back(std::move(page));
+        if (pageimage::load(file, picture, mils))
+            send(picture, mils);
     }
-    if (pages.empty())
-        return 0;
-    const Destination d = destination(job);
-    QPrinter printer(QPrinter::HighResolution);
-    setUp(printer, job, d);
-    // A printer that cannot make copies itself gets the whole document that many times.
-    const int passes = printer.supportsMultipleCopies() ? 1 : std::max(1, job.copies);
-    if (passes > 1)
-        printer.setCopyCount(1);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        tell("The report could not be printed: " +
-             (d.file.isEmpty() ? "the printer " + d.printer.printerName().toStdString() + " did not start."
-                               : "cannot write " + d.file.toStdString() + "."));
+
+    int sentPages = 0;
+};
+
+PrintStream::PrintStream(PrintJob job) : d(std::make_unique<Private>())
+{
+    d->job = std::move(job);
+    d->job.pages.clear();
+}
+
+PrintStream::~PrintStream()
+{
+    if (d->printer && !d->failed && !d->ended) {
+        d->painter.end();
+        d->printer->abort();
+    }
+}
+
+void PrintStream::add(const std::string& pageFile)
+{
+    if (d->ended)
+        return;
+    QPicture picture;
+    QSize mils;
+    if (!pageimage::load(pageFile, picture, mils) || !d->begin())
+        return;
+    d->send(picture, mils);
+    d->printed.push_back(pageFile);
+}
+
+int PrintStream::end()
+{
+    if (d->ended || !d->printer || d->failed) {
+        d->ended = true;
         return 0;
     }
-    bool first = true;
-    for (int pass = 0; pass < passes; ++pass)
-        for (const Page& page : pages) {
-            if (!first)
-                printer.newPage();
-            first = false;
-            printPage(painter, printer, page.picture, page.mils);
-        }
-    painter.end();
-    finished(d);
-    if (d.toDocuments)
-        tell("No printer is set up. The report was saved as " + d.file.toStdString());
-    return static_cast<int>(pages.size());
+    d->ended = true;
+    for (int pass = 1; pass < d->passes; ++pass)
+        for (const std::string& file : d->printed)
+            d->resend(file);
+    d->painter.end();
+    finished(d->destination);
+    if (d->destination.toDocuments)
+        tell("No printer is set up. The report was saved as " + d->destination.file.toStdString());
+    return static_cast<int>(d->printed.size());
+}
+
+int print(const PrintJob& job)
+{
+    PrintStream stream(job);
+    for (const std::string& file : job.pages)
+        stream.add(file);
+    return stream.end();
 }
 
 void usePdfSink(const std::string& pdfPath)

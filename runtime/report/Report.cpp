@@ -38,7 +38,7 @@ struct Report::Private {
     std::vector<PageLayout> pages;           // only with PageLayouts::Keep
     int pagesFinished = 0;
     Report::PageLayouts keepLayouts = Report::PageLayouts::Drop;
-    std::vector<std::string> printerPages;   // page images when printing directly
+    std::unique_ptr<printing::PrintStream> stream; // the job, when printing directly
     std::unique_ptr<pageimage::Folder> folder;
 
     // The group: detail bands printed in it, by band and in all.
@@ -110,10 +110,25 @@ struct Report::Private {
         ++pagesFinished;
         if (keepLayouts == Report::PageLayouts::Keep)
             pages.push_back(std::move(page));
-        if (list)
+        if (list) {
             list->add(pageimage::entryFor(file));
-        else
-            printerPages.push_back(file);
+            return;
+        }
+        // Printed directly: the page goes to the printer now, while the report runs.
+        if (!stream)
+            stream = std::make_unique<printing::PrintStream>(jobHeader());
+        stream->add(file);
+    }
+
+    printing::PrintJob jobHeader() const
+    {
+        printing::PrintJob job;
+        job.title = definition.structure;
+        job.device = device;
+        job.orientation = definition.orientation;
+        job.paper = paper;
+        job.copies = copies;
+        return job;
     }
 
     void endGroup()
@@ -127,9 +142,9 @@ struct Report::Private {
 
     std::vector<std::string> pagesToPrint() const
     {
-        if (!list)
-            return printerPages;
         std::vector<std::string> files;
+        if (!list)
+            return files;
         if (printPreviewed)
             for (int i = 1; i <= list->count(); ++i)
                 files.push_back(pageimage::pathOf(list->at(i)));
@@ -201,12 +216,11 @@ void Report::close()
     d->endGroup();
     d->paginator->finishPage();
     d->state = Private::State::Closed;
-    printing::PrintJob job;
-    job.title = d->definition.structure;
-    job.device = d->device;
-    job.orientation = d->definition.orientation;
-    job.paper = d->paper;
-    job.copies = d->copies;
+    if (d->stream) {
+        d->stream->end();
+        return;
+    }
+    printing::PrintJob job = d->jobHeader();
     job.pages = d->pagesToPrint();
     printing::print(job);
 }
