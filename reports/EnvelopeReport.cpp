@@ -17,12 +17,7 @@ void PRINTENVELOPE()
     plan.moduleKey = "ZAVODEMO$zavod001";
     plan.reportStructure = "PRINTENVELOPE$REPORT";
     plan.progressStructure = "PRINTENVELOPE$PROGRESSWINDOW";
-    plan.bindings = [] {
-        return rt::Bindings{{"?NPD:NAME", rt::bindText(NPD.NAME)},
-                            {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
-                            {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
-                            {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)}};
-    };
+    plan.bindings = &zavo::personBindings;
     plan.files = {{&zavo::usePeopleFile, &zavo::releasePeopleFile}};
     plan.preview = zavo::PreviewChoice::AskUser;
     plan.source = zavo::RecordSource::RecordBuffer;

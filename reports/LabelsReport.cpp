@@ -16,12 +16,7 @@ void TWOUPLABELS()
     plan.moduleKey = "ZAVODEMO$zavod007";
     plan.reportStructure = "TWOUPLABELS$REPORT";
     plan.progressStructure = "TWOUPLABELS$PROGRESSWINDOW";
-    plan.bindings = [] {
-        return rt::Bindings{{"?NPD:NAME", rt::bindText(NPD.NAME)},
-                            {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
-                            {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
-                            {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)}};
-    };
+    plan.bindings = &zavo::personBindings;
     plan.files = {{&zavo::usePeopleFile, &zavo::releasePeopleFile}};
     plan.preview = zavo::PreviewChoice::MenuSwitch;
     plan.source = zavo::RecordSource::PeopleScan;

@@ -38,11 +38,9 @@ void REPORTBYNAME()
     plan.reportStructure = "REPORTBYNAME$REPORT";
     plan.progressStructure = "REPORTBYNAME$PROGRESSWINDOW";
     plan.bindings = [] {
-        return rt::Bindings{{"?NPD:NAME", rt::bindText(NPD.NAME)},
-                            {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
-                            {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
-                            {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)},
-                            {"?CHI:CHILDNAME", rt::bindText(CHI.CHILDNAME)}};
+        rt::Bindings bindings = zavo::personBindings();
+        bindings.emplace_back("?CHI:CHILDNAME", rt::bindText(CHI.CHILDNAME));
+        return bindings;
     };
     plan.files = {{&zavo::usePeopleFile, &zavo::releasePeopleFile},
                   {&zavo::useRelationsFile, &zavo::releaseRelationsFile}};

@@ -1,5 +1,7 @@
 #include "reports/ReportRunner.h"
 
+#include "data/Records.h"
+
 #include <memory>
 
 #include "app/Globals.h"
@@ -306,5 +308,13 @@ void applyPaperName(rt::Report& report)
 }
 
 void runReport(const ReportPlan& plan) { ReportRun(plan).run(); }
+
+rt::Bindings personBindings()
+{
+    return {{"?NPD:NAME", rt::bindText(NPD.NAME)},
+            {"?NPD:ADDR1", rt::bindText(NPD.ADDR1)},
+            {"?NPD:ADDR2", rt::bindText(NPD.ADDR2)},
+            {"?NPD:ADDR3", rt::bindText(NPD.ADDR3)}};
+}
 
 } // namespace zavo

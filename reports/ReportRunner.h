@@ -80,6 +80,10 @@ constexpr int PCTTEXT = 3;
 constexpr int CANCEL = 4;
 } // namespace ProgressWindow
 
+// The person's name and address lines, bound to the calling thread's people record buffer
+// (every report shows them).
+rt::Bindings personBindings();
+
 // Runs the report of `plan` from its build to its return step; answers through GLO::RESPONSE
 // (except when the user cancels the preview question, which leaves the globals as they were).
 void runReport(const ReportPlan& plan);
