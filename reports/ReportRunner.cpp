@@ -1,7 +1,5 @@
 #include "reports/ReportRunner.h"
 
-#include "data/Records.h"
-
 #include <memory>
 
 #include "app/Globals.h"
@@ -11,6 +9,7 @@
 #include "core/Runtime.h"
 #include "core/Window.h"
 #include "data/Files.h"
+#include "data/Records.h"
 #include "preview/Preview.h"
 #include "report/PageImage.h"
 #include "report/Report.h"
