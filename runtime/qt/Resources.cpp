@@ -200,6 +200,8 @@ QSize ShownPicture::size() const
 void ShownPicture::paint(QPainter& painter, const QRect& target) const
 {
     if (page_) {
+        // A page is shown as paper: white under whatever the report drew on it.
+        painter.fillRect(target, Qt::white);
 #ifdef ZAVO_PAGE_IMAGES
         pageimage::replay(painter, *page_, pageMils_, QRectF(target));
         return;
