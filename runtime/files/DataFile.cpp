@@ -463,21 +463,31 @@ void DataFile::reget(const Key& key, const std::string& position)
     Cursor* c = d_->cursor();
     if (!c)
         return;
+    // A failed re-read leaves no record current, so a change or delete that follows can never
+    // hit the record read before it.
+    auto noRecord = [c] {
+        c->hasCurrent = false;
+        c->justRead = false;
+    };
     Values values;
     std::int64_t rowid = 0;
     if (!decodePosition(position, d_->decl, key.number(), values, rowid)) {
+        noRecord();
         setError(Error::RecordNotFound);
         return;
     }
     Statement* s = d_->prepared(*c, statementId(ByRowid), [&] {
         return "SELECT " + d_->selectList() + " FROM " + d_->from(*c) + " WHERE rowid = ?1";
     });
-    if (!s)
+    if (!s) {
+        noRecord();
         return;
+    }
     ResetGuard guard(*s);
     s->bind(1, rowid);
     const int rc = s->step();
     if (rc != SQLITE_ROW) {
+        noRecord();
         rc == SQLITE_DONE ? setError(Error::RecordNotFound) : reportSqliteError(ThreadConnection::get().handle());
         return;
     }

@@ -190,6 +190,10 @@ TEST_F(ItemFile, ResetOnADeletedRecordLandsWhereItWasAndRegetFails)
     items().reget(byName(), carl);
     EXPECT_EQ(rt::errorCode(), Error::RecordNotFound);
     EXPECT_EQ(itemName(), "dora"); // the buffer is left as it was
+    // ...and no record is current: a delete now must not remove dora, the record read before.
+    items().remove();
+    EXPECT_NE(rt::errorCode(), 0);
+    EXPECT_EQ(items().records(), 3);
 
     for (const char* bad : {"", "garbage", "2:zz|1", "1:616e6e61"}) {
         items().reget(byName(), bad);
