@@ -27,7 +27,10 @@ std::atomic<std::uint64_t> gNextOpen{1};
 
 constexpr std::int64_t LowestRowid = std::numeric_limits<std::int64_t>::min();
 // Records read ahead at a time during a quick scan: about two pages of a browse.
-constexpr int QuickScanBatch = 32;
+// A quick scan reads ahead a screenful first (a browse page wants no more), then twice as many
+// each time while the scan goes on, up to a batch that keeps long report scans cheap.
+constexpr int QuickScanFirstBatch = 12;
+constexpr int QuickScanLargestBatch = 64;
 // Files up to this size are read in full when opened to find damaged keys; larger ones have
 // each key read at both ends, and damage elsewhere is found when a read reaches it.
 constexpr std::int64_t DeepCheckBytes = 32LL << 20;
@@ -224,6 +227,16 @@ bool DataFile::Impl::fetch(Cursor& c, Direction direction, int count)
     return true;
 }
 
+// How many rows the next fetch reads: one outside a quick scan.
+static int nextBatch(Cursor& c)
+{
+    if (!c.quickScan)
+        return 1;
+    const int batch = std::max(c.quickScanBatch, QuickScanFirstBatch);
+    c.quickScanBatch = std::min(2 * batch, QuickScanLargestBatch);
+    return batch;
+}
+
 void DataFile::Impl::read(Direction direction)
 {
     Cursor* c = cursor();
@@ -235,7 +248,7 @@ void DataFile::Impl::read(Direction direction)
         c->ahead.clear();
         const bool pastTheEnd = (direction == Direction::Forward && c->anchor == Anchor::AfterLast) ||
                                 (direction == Direction::Backward && c->anchor == Anchor::BeforeFirst);
-        if (!pastTheEnd && !fetch(*c, direction, c->quickScan ? QuickScanBatch : 1))
+        if (!pastTheEnd && !fetch(*c, direction, nextBatch(*c)))
             return;
         if (c->ahead.empty()) {
             c->anchor = direction == Direction::Forward ? Anchor::AfterLast : Anchor::BeforeFirst;
@@ -638,6 +651,7 @@ std::string DataFile::send(std::string_view command)
         return {};
     const std::string before = c->quickScan ? "on" : "off";
     c->quickScan = on;
+    c->quickScanBatch = QuickScanFirstBatch;
     if (!on)
         c->ahead.clear(); // what was read ahead may be stale by the next read
     return before;

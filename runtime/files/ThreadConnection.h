@@ -71,6 +71,7 @@ struct Cursor {
     bool justRead = false;
 
     bool quickScan = false;
+    int quickScanBatch = 0; // rows the next read ahead takes; grows while a scan goes on
     std::deque<Row> ahead;
     Direction aheadDirection = Direction::Forward;
     std::uint64_t aheadStamp = 0;
