@@ -27,8 +27,10 @@ std::atomic<std::uint64_t> gNextOpen{1};
 
 constexpr std::int64_t LowestRowid = std::numeric_limits<std::int64_t>::min();
 // Records read ahead at a time during a quick scan: about two pages of a browse.
-// A quick scan reads ahead a screenful first (a browse page wants no more), then twice as many
-// each time while the scan goes on, up to a batch that keeps long report scans cheap.
+// A quick scan reads ahead a screenful at a time at first (a browse page wants no more), then
+// twice as many each time while the scan goes on, up to a batch that keeps long report scans
+// cheap: 12, 12, 24, 48, 64, 64... (measured: rows read and not used cost more than a second
+// seek for a short fill, fewer and fuller batches win for a long scan).
 constexpr int QuickScanFirstBatch = 12;
 constexpr int QuickScanLargestBatch = 64;
 // Files up to this size are read in full when opened to find damaged keys; larger ones have
@@ -232,9 +234,8 @@ static int nextBatch(Cursor& c)
 {
     if (!c.quickScan)
         return 1;
-    const int batch = std::max(c.quickScanBatch, QuickScanFirstBatch);
-    c.quickScanBatch = std::min(2 * batch, QuickScanLargestBatch);
-    return batch;
+    const int fetches = c.quickScanFetches++;
+    return fetches < 2 ? QuickScanFirstBatch : std::min(QuickScanFirstBatch << std::min(fetches - 1, 4), QuickScanLargestBatch);
 }
 
 void DataFile::Impl::read(Direction direction)
@@ -651,7 +652,7 @@ std::string DataFile::send(std::string_view command)
         return {};
     const std::string before = c->quickScan ? "on" : "off";
     c->quickScan = on;
-    c->quickScanBatch = QuickScanFirstBatch;
+    c->quickScanFetches = 0;
     if (!on)
         c->ahead.clear(); // what was read ahead may be stale by the next read
     return before;

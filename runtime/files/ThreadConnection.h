@@ -71,7 +71,7 @@ struct Cursor {
     bool justRead = false;
 
     bool quickScan = false;
-    int quickScanBatch = 0; // rows the next read ahead takes; grows while a scan goes on
+    int quickScanFetches = 0; // read-aheads since the quick scan began: later ones take more rows
     std::deque<Row> ahead;
     Direction aheadDirection = Direction::Forward;
     std::uint64_t aheadStamp = 0;
