@@ -24,7 +24,7 @@ std::int32_t underHourglass(const Rule& rule)
 }
 } // namespace
 
-bool reportRefusedAdd(rt::DataFile& file, std::initializer_list<const rt::Key*> keys)
+bool reportRefusedAdd(rt::DataFile& file, const std::vector<const rt::Key*>& keys)
 {
     if (rt::errorCode() != rt::Error::DuplicateKey)
         return standardWarning(INSERT_FAILED) != 0;
