@@ -37,6 +37,7 @@ struct Page {
         report = rt::Report::build("BENCH$benchrep", "LINES$REPORT",
                                    {{"?NAME", rt::bindText(name)}, {"?ADDR1", rt::bindText(addr1)},
                                     {"?ADDR2", rt::bindText(addr2)}, {"?ADDR3", rt::bindText(addr3)}});
+        report->setPageLayouts(rt::Report::PageLayouts::Keep); // the benchmark draws the laid-out page itself
         report->open();
         report->setPreview(&list);
         for (int i = 1; i <= lines; ++i) {
