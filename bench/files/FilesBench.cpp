@@ -144,11 +144,13 @@ void PageFill_Driver(benchmark::State& state)
     }
 }
 
-void PageFill_Sqlite(benchmark::State& state)
+// Plain reads of `rows` names from the first not below a letter, as one prepared statement.
+void readFromLetter_Sqlite(benchmark::State& state, int rows)
 {
     openFiles(state.range(0));
     Raw raw(state.range(0));
-    sqlite3_stmt* s = raw.statement(std::string(Columns) + "WHERE NAME >= ?1 ORDER BY NAME, rowid LIMIT 20");
+    sqlite3_stmt* s = raw.statement(std::string(Columns) + "WHERE NAME >= ?1 ORDER BY NAME, rowid LIMIT " +
+                                    std::to_string(rows));
     PeopleRecord r;
     int i = 0;
     for (auto _ : state) {
@@ -156,6 +158,8 @@ void PageFill_Sqlite(benchmark::State& state)
         benchmark::DoNotOptimize(stepRows(s, r));
     }
 }
+
+void PageFill_Sqlite(benchmark::State& state) { readFromLetter_Sqlite(state, PageRows); }
 
 // ---- re-anchoring: reset to a saved position, 20 previous
 
@@ -242,18 +246,7 @@ void Locate_Driver(benchmark::State& state)
     }
 }
 
-void Locate_Sqlite(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    sqlite3_stmt* s = raw.statement(std::string(Columns) + "WHERE NAME >= ?1 ORDER BY NAME, rowid LIMIT 1");
-    PeopleRecord r;
-    int i = 0;
-    for (auto _ : state) {
-        sqlite3_bind_text(s, 1, Letters[i++ % LetterCount], -1, SQLITE_STATIC);
-        benchmark::DoNotOptimize(stepRows(s, r));
-    }
-}
+void Locate_Sqlite(benchmark::State& state) { readFromLetter_Sqlite(state, 1); }
 
 // ---- the update rule's file work: in a transaction, re-read, compare, write
 
