@@ -1,8 +1,10 @@
 // MAIN as the user meets it: the frame, its menu, what it starts, and how it ends.
 
+#include <QTemporaryDir>
 #include <set>
 
 #include "ShellFixture.h"
+#include "files/DataFile.h"
 #include "browse/Browse.h"
 #include "core/Events.h"
 #include "reports/Reports.h"
@@ -58,6 +60,26 @@ TEST_F(ShellTest, BrowseByNameTwiceStartsTwoBrowses)
     EXPECT_EQ(threads.size(), 2u);
     EXPECT_EQ(threads.count(0), 0u);
     EXPECT_EQ(GLO::REQUEST, 0); // each browse starts in its ordinary mode
+}
+
+// The same two choices with the real browse: two independent browse windows, each on its own
+// thread, over the one people file.
+TEST_F(ShellTest, BrowseByNameTwiceOpensTwoBrowseWindows)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    rt::DataFile::setDirectory(folder.path().toStdString());
+    zavo::setProcedureStarter(nullptr);
+    rt::Window& main = startMain();
+    ui.choose(main, MF::BROWSENAMEITEM);
+    ui.choose(main, MF::BROWSENAMEITEM);
+    std::set<int> owners;
+    for (rt::Window* w : ui.windows())
+        if (w->structure() == "BROWSEBYNAME$BROWSEWINDOW")
+            owners.insert(w->ownerThread());
+    EXPECT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners.count(main.ownerThread()), 0u);
+    rt::DataFile::setDirectory(".");
 }
 
 struct ReportItem {
