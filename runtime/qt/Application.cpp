@@ -15,7 +15,9 @@ int runApplication(int argc, char** argv, Procedure mainProcedure)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the program ends when its first procedure returns
     auto frontEnd = std::make_unique<QtFrontEnd>();
-    frontEnd->onQuit = [&app] { app.quit(); };
+    // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
+    // box belongs to their procedure), which would cancel the end after a halt.
+    frontEnd->onQuit = [] { QCoreApplication::exit(0); };
     Runtime& rt = Runtime::get();
     {
         BatonGuard guard;
