@@ -2,6 +2,9 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestData.h"
 #include "core/Events.h"
@@ -43,6 +46,32 @@ void damagePage(const std::string& path, const std::string& object)
     f.seekp((root - 1) * pageSize);
     const std::string garbage(std::size_t(pageSize), '\x5A');
     f.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
+// Root reads and writes everywhere, so a case about permissions runs again as the unprivileged
+// user "nobody", in a child process of this test program, and passes when the child passes.
+// When the child cannot become nobody or cannot start this program (a build folder closed to
+// other users), the case skips.
+void rerunAsNobody()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    constexpr int cannotDropRights = 71, cannotStart = 72;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t nogroup = 65534;
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)
+            ::_exit(cannotDropRights);
+        ::execl("/proc/self/exe", "data_tests", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(cannotStart);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == cannotDropRights || code == cannotStart)
+        GTEST_SKIP() << "could not run the case as nobody (exit " << code << ")";
+    EXPECT_EQ(code, 0) << "the case failed when run as nobody";
 }
 
 class FileCheck : public ::testing::Test {
@@ -235,7 +264,7 @@ TEST_F(FileCheck, AFolderWhereNoFileCanBeCreatedEndsTheProgram)
 TEST_F(FileCheck, AFolderWithoutWritePermissionEndsTheProgram)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder; the missing folder above covers the creation warning";
+        return rerunAsNobody();
     TempDir readOnly;
     std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     rt::DataFile::setDirectory(readOnly.path());
@@ -249,7 +278,7 @@ TEST_F(FileCheck, AFolderWithoutWritePermissionEndsTheProgram)
 TEST_F(FileCheck, AnUnreadableFileEndsTheProgram)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file; the folder in the file's place above covers it";
+        return rerunAsNobody();
     std::filesystem::permissions(peoplePath(), std::filesystem::perms::none);
     Headless ui;
     check(ui);
