@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RawSqlite.h"
 #include "SampleData.h"
 #include "app/Handshake.h"
 #include "browse/Fields.h"
@@ -76,20 +77,9 @@ struct RawRow {
 };
 
 // The same file through a plain SQLite connection with the driver's cache size.
-class Raw {
+class Raw : bench::RawSqlite {
 public:
-    explicit Raw(std::int64_t people)
-    {
-        const std::string path = folderFor(people) + "/ZAVODEM1.db";
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-    }
-    ~Raw()
-    {
-        for (auto& [sql, s] : statements_)
-            sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
+    explicit Raw(std::int64_t people) : RawSqlite(folderFor(people) + "/ZAVODEM1.db", Access::ReadOnly) {}
 
     // Up to `rows` rows of the name order, from the start or after (before) an anchor.
     std::vector<RawRow> first(int rows) { return read(Select + " ORDER BY NAME, rowid LIMIT ?1", rows); }
@@ -115,9 +105,7 @@ private:
     std::vector<RawRow> read(const std::string& sql, int rows, const RawRow* anchor = nullptr,
                              const std::string* name = nullptr)
     {
-        sqlite3_stmt*& s = statements_[sql];
-        if (!s)
-            sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        sqlite3_stmt* s = statement(sql);
         sqlite3_bind_int(s, 1, rows);
         if (anchor) {
             sqlite3_bind_text(s, 2, anchor->name.data(), static_cast<int>(anchor->name.size()), SQLITE_STATIC);
@@ -142,11 +130,7 @@ private:
     {
         return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column));
     }
-
-    sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*> statements_;
 };
-
 
 // ---- opening: the first page from the start of the key
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RawSqlite.h"
 #include "SampleData.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"
@@ -56,32 +57,9 @@ void openFiles(std::int64_t people)
 }
 
 // The same file through a plain SQLite connection.
-class Raw {
+class Raw : public bench::RawSqlite {
 public:
-    explicit Raw(std::int64_t people)
-    {
-        const std::string path = folderFor(people) + "/ZAVODEM1.db";
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-    }
-    ~Raw()
-    {
-        for (auto& [sql, s] : statements_)
-            sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    sqlite3_stmt* statement(const std::string& sql)
-    {
-        auto& s = statements_[sql];
-        if (!s)
-            sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        return s;
-    }
-    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-
-private:
-    sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*> statements_;
+    explicit Raw(std::int64_t people) : RawSqlite(folderFor(people) + "/ZAVODEM1.db", Access::ReadWrite) {}
 };
 
 // Copies a row of (rowid, NAME, ADDR1, ADDR2, ADDR3, FAMILYNBR) into a record, as a program
