@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "app/Main.h"
 #include "app/SingleInstance.h"
 #include "qt/Application.h"

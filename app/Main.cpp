@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 #include "app/Refresh.h"
 #include "app/Splash.h"
 #include "browse/Browse.h"

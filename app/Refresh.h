@@ -2,7 +2,7 @@
 // The refresh steps shared by the windows that have nothing of their own to reload (the frame
 // and the splash window).
 
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 
 namespace rt {
 class Window;

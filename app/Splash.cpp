@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 #include "app/Refresh.h"
 #include "core/Events.h"
 #include "core/Window.h"

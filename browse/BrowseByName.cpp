@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "app/Globals.h"
-#include "app/Handshake.h"
+#include "globals/Globals.h"
+#include "globals/Handshake.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "browse/PageList.h"

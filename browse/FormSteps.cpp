@@ -1,6 +1,6 @@
 #include "browse/FormSteps.h"
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "browse/PageList.h"
 #include "core/Errors.h"
 #include "core/Events.h"
@@ -24,11 +24,11 @@ std::int32_t underHourglass(const Rule& rule)
 }
 } // namespace
 
-bool reportRefusedAdd(rt::DataFile& file, const std::vector<const rt::Key*>& keys)
+bool reportRefusedAdd(rt::DataFile& file, const std::vector<const rt::FileKey*>& keys)
 {
     if (rt::errorCode() != rt::Error::DuplicateKey)
         return standardWarning(INSERT_FAILED) != 0;
-    for (const rt::Key* key : keys)
+    for (const rt::FileKey* key : keys)
         if (file.duplicate(*key) && standardWarning(DUPLICATE_KEY, key->label()) != 0)
             return true;
     return false;

@@ -9,7 +9,7 @@
 
 namespace rt {
 class DataFile;
-class Key;
+class FileKey;
 }
 
 namespace zavo {
@@ -19,7 +19,7 @@ using Rule = std::function<std::int32_t()>; // an integrity rule: 0 done, 1 not 
 // After `file` refused to add the record buffer: for a duplicate key, warning 24 naming the
 // first of `keys` that the buffer duplicates; for any other error, warning 14. True when the
 // user was told (the form then selects its first field and stays open).
-bool reportRefusedAdd(rt::DataFile& file, const std::vector<const rt::Key*>& keys);
+bool reportRefusedAdd(rt::DataFile& file, const std::vector<const rt::FileKey*>& keys);
 
 // Warning 32, then `rule` under the hourglass until it succeeds or the user declines warning
 // 18's retry. Returns the form's response: RESP::COMPLETED when deleted, else RESP::CANCELLED.

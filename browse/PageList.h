@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 #include "core/Events.h"
 #include "core/Model.h"
 #include "core/Queue.h"
@@ -58,7 +58,7 @@ public:
     // The parameters of one list.
     struct Layout {
         rt::DataFile* file = nullptr;          // the file shown
-        const rt::Key* key = nullptr;          // in the order of this key
+        const rt::FileKey* key = nullptr;          // in the order of this key
         int listField = 0;                     // the list control
         std::vector<int> disabledWhileEmpty;   // besides the list: e.g. Change and Delete
         std::function<char*()> record;         // the calling thread's record buffer of the file

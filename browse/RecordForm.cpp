@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "browse/FormSteps.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"

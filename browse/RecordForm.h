@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 #include "core/Binding.h"
 #include "core/Events.h"
 
 namespace rt {
 class DataFile;
-class Key;
+class FileKey;
 class Window;
 } // namespace rt
 
@@ -31,7 +31,7 @@ struct FormPlan {
     void* record;                       // the record buffer the form edits (this thread's)
     std::size_t recordSize;
     rt::DataFile& (*file)();            // where an insert adds the record
-    std::vector<const rt::Key*> keys;   // tried in order when an add reports a duplicate
+    std::vector<const rt::FileKey*> keys;   // tried in order when an add reports a duplicate
     std::int32_t (*deleteRule)();
     std::int32_t (*updateRule)(const void* savedCopy, std::size_t length);
     int firstField;                     // the prompt selected to put the focus on the first entry

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "core/FixedText.h"

@@ -3,7 +3,7 @@
 // (CHI:FAMILYNBR = NPD:FAMILYNBR), in name order, as a page-loaded list with Insert, Change
 // and Delete buttons that call the relation form.
 
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 #include "browse/PageList.h"
 #include "core/Events.h"
 

@@ -83,9 +83,9 @@ rt::DataFile& relationsFile()
     return file;
 }
 
-const rt::Key& KEY_NAME() { return peopleFile().key("NPD:KEY_NAME"); }
-const rt::Key& NPD_FAMILYNBR_KE() { return peopleFile().key("NPD:FAMILYNBR_KE"); }
-const rt::Key& CHI_FAMILYNBR_KE() { return relationsFile().key("CHI:FAMILYNBR_KE"); }
+const rt::FileKey& KEY_NAME() { return peopleFile().key("NPD:KEY_NAME"); }
+const rt::FileKey& NPD_FAMILYNBR_KE() { return peopleFile().key("NPD:FAMILYNBR_KE"); }
+const rt::FileKey& CHI_FAMILYNBR_KE() { return relationsFile().key("CHI:FAMILYNBR_KE"); }
 
 void usePeopleFile() { use(peopleFile(), peopleUses); }
 void releasePeopleFile() { release(peopleFile(), peopleUses); }

@@ -77,7 +77,7 @@ bool deleteRelations()
 // The update rule of either file: writes the edited buffer over the stored record only while
 // the stored record still equals the form's saved copy.
 template <typename Record>
-std::int32_t updateRule(rt::DataFile& file, const rt::Key& key, Record& buffer, const void* savedCopy,
+std::int32_t updateRule(rt::DataFile& file, const rt::FileKey& key, Record& buffer, const void* savedCopy,
                         std::size_t length, const char* fileName)
 {
     Record working;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ClientWindow.h"
-#include "app/Globals.h"
+#include "globals/ClientWindow.h"
+#include "globals/Globals.h"
 #include "core/Decimal.h"
 #include "core/Events.h"
 #include "core/FixedText.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/Globals.h"
-#include "app/Handshake.h"
+#include "globals/Globals.h"
+#include "globals/Handshake.h"
 #include "core/Errors.h"
 #include "core/Events.h"
 #include "core/Runtime.h"

@@ -14,7 +14,7 @@
 
 #include "common/RawSqlite.h"
 #include "SampleData.h"
-#include "app/Handshake.h"
+#include "globals/Handshake.h"
 #include "browse/Fields.h"
 #include "browse/PageList.h"
 #include "browse/PeopleList.h"

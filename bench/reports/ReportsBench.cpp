@@ -25,7 +25,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"
 #include "core/Input.h"

@@ -1,8 +1,6 @@
 #pragma once
 // Event codes, loop end codes, key codes and message-box values of the runtime.
 
-#include <string>
-#include <utility>
 
 namespace rt {
 
@@ -29,11 +27,8 @@ constexpr int Completed = 0x225;
 // How a procedure ends one turn of its event loop.
 enum class EndTurn { Default = 0, Cycle = 1, Break = -1 };
 
-class DataFile;
-
 // Key codes: the virtual key plus 0x100 for Shift, 0x200 for Ctrl, 0x400 for Alt (rt::Key::Enter).
-// A Key object is a key of a data file (files/DataFile.h): both live under the one name that
-// the procedures use for each, so a browse can name its file key and its alerted keys alike.
+// A data file's key is rt::FileKey (files/DataFile.h).
 class Key {
 public:
     static constexpr int MouseLeft = 1;
@@ -60,18 +55,6 @@ public:
     static constexpr int CtrlHome = Ctrl | Home;
     static constexpr int CtrlEnd = Ctrl | End;
 
-    // ---- a key of a data file, made by its DataFile
-    const std::string& label() const { return label_; } // e.g. "NPD:KEY_NAME"
-    int number() const { return number_; }              // 1-based, in declaration order
-    const DataFile& file() const { return *file_; }
-
-private:
-    friend class DataFile;
-    Key(const DataFile* file, int number, std::string label)
-        : file_(file), number_(number), label_(std::move(label)) {}
-    const DataFile* file_;
-    int number_;
-    std::string label_;
 };
 
 // Message-box buttons; a box returns the value of the button pressed.

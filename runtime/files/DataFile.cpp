@@ -62,7 +62,7 @@ public:
         validateDeclaration();
         int n = 0;
         for (const KeyDecl& k : decl.keys) {
-            keyObjects.push_back(std::unique_ptr<Key>(new Key(self, ++n, k.label)));
+            keyObjects.push_back(std::unique_ptr<FileKey>(new FileKey(self, ++n, k.label)));
             keys.push_back(keyObjects.back().get());
         }
     }
@@ -70,8 +70,8 @@ public:
     FileDecl decl;
     Schema schema;
     std::function<char*()> buffer;
-    std::vector<std::unique_ptr<Key>> keyObjects;
-    std::vector<const Key*> keys;
+    std::vector<std::unique_ptr<FileKey>> keyObjects;
+    std::vector<const FileKey*> keys;
     const std::uint64_t id;
     std::shared_ptr<OpenState> state = std::make_shared<OpenState>();
     std::atomic<std::uint64_t> writes{0}; // every write of this process: stale read-ahead
@@ -289,15 +289,15 @@ DataFile::~DataFile() { d_->state->generation = 0; }
 
 const FileDecl& DataFile::declaration() const { return d_->decl; }
 
-const Key& DataFile::key(std::string_view label) const
+const FileKey& DataFile::key(std::string_view label) const
 {
-    for (const Key* k : d_->keys)
+    for (const FileKey* k : d_->keys)
         if (k->label() == label)
             return *k;
     throw std::out_of_range("no key " + std::string(label) + " in " + d_->decl.name);
 }
 
-const std::vector<const Key*>& DataFile::keys() const { return d_->keys; }
+const std::vector<const FileKey*>& DataFile::keys() const { return d_->keys; }
 
 void DataFile::open(int access)
 {
@@ -422,7 +422,7 @@ void DataFile::set()
     }
 }
 
-void DataFile::set(const Key& key)
+void DataFile::set(const FileKey& key)
 {
     if (Cursor* c = d_->cursor()) {
         startOrder(*c, Order::Key, key.number());
@@ -430,7 +430,7 @@ void DataFile::set(const Key& key)
     }
 }
 
-void DataFile::setFromBuffer(const Key& key)
+void DataFile::setFromBuffer(const FileKey& key)
 {
     if (Cursor* c = d_->cursor()) {
         startOrder(*c, Order::Key, key.number());
@@ -443,7 +443,7 @@ void DataFile::next() { d_->read(Direction::Forward); }
 
 void DataFile::previous() { d_->read(Direction::Backward); }
 
-std::string DataFile::position(const Key& key) const
+std::string DataFile::position(const FileKey& key) const
 {
     Cursor* c = d_->cursor();
     if (!c || !c->hasCurrent)
@@ -453,7 +453,7 @@ std::string DataFile::position(const Key& key) const
                           c->currentRowid);
 }
 
-void DataFile::reset(const Key& key, const std::string& position)
+void DataFile::reset(const FileKey& key, const std::string& position)
 {
     Cursor* c = d_->cursor();
     if (!c)
@@ -472,7 +472,7 @@ void DataFile::reset(const Key& key, const std::string& position)
     clearError();
 }
 
-void DataFile::reget(const Key& key, const std::string& position)
+void DataFile::reget(const FileKey& key, const std::string& position)
 {
     Cursor* c = d_->cursor();
     if (!c)
@@ -608,7 +608,7 @@ void DataFile::remove()
     deleted ? clearError() : setError(Error::RecordNotFound);
 }
 
-bool DataFile::duplicate(const Key& key)
+bool DataFile::duplicate(const FileKey& key)
 {
     Cursor* c = d_->cursor();
     if (!c)

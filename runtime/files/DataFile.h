@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/Events.h" // rt::Key: the keys of a data file share the name of the key codes
-
 namespace rt {
 
 enum class FieldType { Text, Int16 };
@@ -47,6 +45,24 @@ struct FileDecl {
     std::vector<KeyDecl> keys;
 };
 
+class DataFile;
+
+// A key of a data file, made by its DataFile.
+class FileKey {
+public:
+    const std::string& label() const { return label_; } // e.g. "NPD:KEY_NAME"
+    int number() const { return number_; }              // 1-based, in declaration order
+    const DataFile& file() const { return *file_; }
+
+private:
+    friend class DataFile;
+    FileKey(const DataFile* file, int number, std::string label)
+        : file_(file), number_(number), label_(std::move(label)) {}
+    const DataFile* file_;
+    int number_;
+    std::string label_;
+};
+
 // The DOS access code of a shared read/write open (read/write, deny none).
 constexpr int SharedReadWrite = 0x42;
 
@@ -61,8 +77,8 @@ public:
 
     const FileDecl& declaration() const;
     // The key with that label; throws std::out_of_range for an unknown label (a build error).
-    const Key& key(std::string_view label) const;
-    const std::vector<const Key*>& keys() const;
+    const FileKey& key(std::string_view label) const;
+    const std::vector<const FileKey*>& keys() const;
 
     // ---- the file as a whole (process-wide)
     void open(int access = SharedReadWrite); // 2 missing, 46 keys invalid, 47 layout differs, 52 open
@@ -79,17 +95,17 @@ public:
 
     // ---- order and reading (per logical thread)
     void set();                          // file order, from the first record
-    void set(const Key& key);            // key order from its first entry
-    void setFromBuffer(const Key& key);  // key order from the first entry not below the buffer
+    void set(const FileKey& key);            // key order from its first entry
+    void setFromBuffer(const FileKey& key);  // key order from the first entry not below the buffer
     void next();                         // 33 at the end
     void previous();                     // right after set(key): the last entry
     // A text (at most 255 characters) naming the current record's place in `key`; empty when
     // no record is current.
-    std::string position(const Key& key) const;
+    std::string position(const FileKey& key) const;
     // The next read (either way) starts at that record, or where it would lie if deleted.
-    void reset(const Key& key, const std::string& position);
+    void reset(const FileKey& key, const std::string& position);
     // Fills the buffer with the record at that position; 35 when it is gone.
-    void reget(const Key& key, const std::string& position);
+    void reget(const FileKey& key, const std::string& position);
     void forgetCurrent();                // afterwards no record is current
 
     // ---- writing (the buffer's record)
@@ -97,7 +113,7 @@ public:
     void put();                          // over the current record
     void remove();                       // the current record
     // Would the buffer duplicate an entry of `key` other than the current record's?
-    bool duplicate(const Key& key);
+    bool duplicate(const FileKey& key);
 
     // Driver commands: "QUICKSCAN=on" / "QUICKSCAN=off" (read ahead during scans). Returns the
     // previous setting for a QUICKSCAN command, empty for an unknown one.

@@ -12,7 +12,7 @@
 
 #include "FrameMenuTable.h"
 #include "StartLog.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "app/Main.h"
 #include "browse/Browse.h"
 #include "core/Runtime.h"

@@ -2,8 +2,8 @@
 // search.
 
 #include "ShellFixture.h"
-#include "app/ClientWindow.h"
-#include "app/Handshake.h"
+#include "globals/ClientWindow.h"
+#include "globals/Handshake.h"
 #include "core/Platform.h"
 
 using namespace shelltest;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "app/Main.h"
 #include "app/Splash.h"
 #include "StartLog.h"

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/Globals.h"
-#include "app/Handshake.h"
+#include "globals/Globals.h"
+#include "globals/Handshake.h"
 #include "browse/Browse.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"

@@ -15,6 +15,7 @@
 #include "SampleData.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
+#include "core/Events.h"
 #include "core/FixedText.h"
 #include "core/Window.h"
 #include "files/DataFile.h"

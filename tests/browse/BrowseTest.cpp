@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 #include "BrowseFixture.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "core/Events.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowseFixture.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "core/Errors.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "PageImages.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Events.h"
 #include "core/Window.h"
 #include "preview/Preview.h"

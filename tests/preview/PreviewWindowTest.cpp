@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "PreviewFixture.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Events.h"
 #include "core/Runtime.h"
 

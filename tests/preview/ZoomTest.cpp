@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "PreviewFixture.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Events.h"
 #include "core/Platform.h"
 #include "core/Runtime.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"
 #include "data/Files.h"

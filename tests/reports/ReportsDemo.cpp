@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "app/Main.h"
 #include "core/Events.h"
 #include "core/Window.h"

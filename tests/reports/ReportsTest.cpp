@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "ReportFixture.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Events.h"
 #include "core/FixedText.h"
 #include "data/Files.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "ReportFixture.h"
-#include "app/Globals.h"
+#include "globals/Globals.h"
 #include "core/Events.h"
 #include "core/Input.h"
 #include "core/Runtime.h"

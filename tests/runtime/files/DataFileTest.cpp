@@ -25,8 +25,8 @@ protected:
     }
     void TearDown() override { items().close(); }
 
-    const rt::Key& byName() const { return items().key("ITM:NAME"); }
-    const rt::Key& byCode() const { return items().key("ITM:CODE_NAME"); }
+    const rt::FileKey& byName() const { return items().key("ITM:NAME"); }
+    const rt::FileKey& byCode() const { return items().key("ITM:CODE_NAME"); }
 
     void add(std::string_view name, std::int16_t code = 0, std::string_view note = "")
     {
@@ -52,7 +52,7 @@ protected:
         EXPECT_EQ(rt::errorCode(), Error::EndOfFile);
         return names;
     }
-    std::string positionOf(std::string_view name, const rt::Key& key)
+    std::string positionOf(std::string_view name, const rt::FileKey& key)
     {
         items().set(key);
         for (items().next(); rt::errorCode() == 0; items().next())

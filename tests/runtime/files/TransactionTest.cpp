@@ -106,7 +106,7 @@ TEST_F(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
         setItem(name, 1);
         items().add();
     }
-    const rt::Key& byName = items().key("ITM:NAME");
+    const rt::FileKey& byName = items().key("ITM:NAME");
     items().set(byName);
     items().next();
     ASSERT_EQ(itemName(), "anna");
