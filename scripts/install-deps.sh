@@ -1,16 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program needs to build, run and be tested, when missing.
+# The packages are listed by need in scripts/packages/*.txt (a '#' starts a comment).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins libgl-dev
-  libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation
-  xvfb xdotool x11-apps imagemagick poppler-utils openbox
-  python3
-)
+mapfile -t packages < <(sed 's/#.*//' scripts/packages/*.txt | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do
