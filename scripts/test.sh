@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh -DZAVO_BUILD_BENCH=ON
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZAVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 shopt -s nullglob
 for stage in scripts/stages/*.sh; do
