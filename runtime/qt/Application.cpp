@@ -1,15 +1,29 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include "QtFrontEnd.h"
 
 namespace rt::qt {
 
-int runApplication(int argc, char** argv, Procedure mainProcedure)
+namespace {
+void takeIdentity(const ProgramIdentity& identity)
+{
+    if (!identity.desktopId.isEmpty()) {
+        QGuiApplication::setDesktopFileName(identity.desktopId);
+        QCoreApplication::setApplicationName(identity.desktopId);
+    }
+    if (!identity.iconPath.isEmpty())
+        QApplication::setWindowIcon(QIcon(identity.iconPath));
+}
+} // namespace
+
+int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity)
 {
     QApplication app(argc, argv);
+    takeIdentity(identity);
     app.setQuitOnLastWindowClosed(false); // the program ends when its first procedure returns
     auto frontEnd = std::make_unique<QtFrontEnd>();
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
