@@ -474,7 +474,7 @@ void QtFrontEnd::printSetup()
     dialog->setWindowTitle("Print Setup");
     connect(dialog, &QDialog::accepted, this, [this] {
 #ifdef ZAVO_CHOSEN_PRINTER
-        rt::printing::setChosenPrinter(printer_->printerName().toStdString());
+        rt::printing::choose({printer_->printerName().toStdString(), {}, {}});
 #endif
     });
     dialog->open();
