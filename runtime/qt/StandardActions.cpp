@@ -118,7 +118,7 @@ void StandardActions::printSetup(QWidget* frame)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle("Print Setup");
     connect(dialog, &QDialog::accepted, this,
-            [this] { rt::printing::setChosenPrinter(printer_->printerName().toStdString()); });
+            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
     dialog->open();
 }
 
