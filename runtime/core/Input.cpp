@@ -4,9 +4,11 @@
 #include <cctype>
 
 #include "Events.h"
+#include "LogicalThreads.h"
+#include "MessageBoxes.h"
 #include "Picture.h"
-#include "Runtime.h"
 #include "Window.h"
+#include "WindowRegistry.h"
 
 namespace rt::input {
 
@@ -14,7 +16,7 @@ namespace {
 // The control `field` when the window takes input and the control is usable.
 Control* usable(Window& window, int field)
 {
-    if (!Runtime::get().acceptsInput(window))
+    if (!WindowRegistry::get().acceptsInput(window))
         return nullptr;
     Control* c = window.control(field);
     return c && c->enabled && !c->hidden ? c : nullptr;
@@ -58,7 +60,7 @@ int defaultButton(const Window& window)
 void chooseMenu(Window& window, int field)
 {
     BatonGuard guard;
-    if (!Runtime::get().acceptsInput(window))
+    if (!WindowRegistry::get().acceptsInput(window))
         return;
     if (window.menuEntry(field))
         window.post(Event::Accepted, field);
@@ -214,14 +216,14 @@ void focus(Window& window, int field)
 void activate(Window& window)
 {
     BatonGuard guard;
-    if (window.isOpen() && !Runtime::get().pendingMessage(window.ownerThread()))
-        Runtime::get().activate(window);
+    if (window.isOpen() && !MessageBoxes::get().pendingFor(window.ownerThread()))
+        WindowRegistry::get().activate(window);
 }
 
 void closeBox(Window& window)
 {
     BatonGuard guard;
-    if (Runtime::get().acceptsInput(window))
+    if (WindowRegistry::get().acceptsInput(window))
         window.post(Event::CloseWindow);
 }
 
@@ -264,13 +266,7 @@ void scrollClient(Window& window, int bar, int position)
 void answer(int id, int button)
 {
     BatonGuard guard;
-    Runtime& rt = Runtime::get();
-    for (MessageRequest* m : rt.messages())
-        if (m->id == id && !m->answered) {
-            m->answer = button;
-            m->answered = true;
-            rt.notifyThread(m->thread);
-        }
+    MessageBoxes::get().answer(id, button);
 }
 
 } // namespace rt::input

@@ -18,10 +18,10 @@ int runApplication(int argc, char** argv, Procedure mainProcedure)
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
     // box belongs to their procedure), which would cancel the end after a halt.
     frontEnd->onQuit = [] { QCoreApplication::exit(0); };
-    Runtime& rt = Runtime::get();
+    LogicalThreads& threads = LogicalThreads::get();
     {
         BatonGuard guard;
-        rt.onProgramEnd = [fe = frontEnd.get()] { fe->requestQuit(); };
+        threads.onProgramEnd = [fe = frontEnd.get()] { fe->requestQuit(); };
         rt::start(std::move(mainProcedure));
     }
     QTimer timers;
@@ -33,13 +33,13 @@ int runApplication(int argc, char** argv, Procedure mainProcedure)
     const std::optional<int> halted = frontEnd->haltCode();
     {
         BatonGuard guard;
-        rt.onProgramEnd = nullptr;
-        rt.install(nullptr);
+        threads.onProgramEnd = nullptr;
+        installFrontEnd(nullptr);
     }
     // After a halt the halting thread waits for good and the files are closed already: the
     // other threads are left waiting rather than unwound a second time.
     if (!halted)
-        rt.shutdownThreads();
+        shutdownThreads();
     frontEnd.reset();
     return halted.value_or(0);
 }
@@ -63,9 +63,9 @@ TestSession::~TestSession()
     timer_->stop();
     {
         BatonGuard guard;
-        Runtime::get().install(nullptr);
+        installFrontEnd(nullptr);
     }
-    Runtime::get().shutdownThreads();
+    shutdownThreads();
     frontEnd_.reset();
     QCoreApplication::processEvents();
 }
@@ -90,9 +90,9 @@ bool TestSession::settle(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool idle = false;
         {
-            Runtime& rt = Runtime::get();
-            std::unique_lock<std::mutex> lock(rt.baton());
-            idle = rt.waitIdle(lock, 5);
+            LogicalThreads& threads = LogicalThreads::get();
+            std::unique_lock<std::mutex> lock(threads.baton());
+            idle = threads.waitIdle(lock, 5);
         }
         // Settled: nothing to do for two rounds running, so the widgets' own echoes are in too.
         quietRounds = idle && !frontEnd_->hasPendingSync() ? quietRounds + 1 : 0;

@@ -20,8 +20,12 @@
 #include "core/Events.h"
 #include "core/Input.h"
 #include "core/Model.h"
-#include "core/Runtime.h"
+#include "core/Clock.h"
+#include "core/Cursor.h"
+#include "core/LogicalThreads.h"
+#include "core/MessageBoxes.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "report/Printing.h"
 
 namespace rt::qt {
@@ -34,7 +38,7 @@ QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), sta
 // The window `handle` while it exists (under the baton).
 Window* windowOf(int handle)
 {
-    Window* w = Runtime::get().byHandle(handle);
+    Window* w = WindowRegistry::get().byHandle(handle);
     return w && w->handle() == handle ? w : nullptr;
 }
 
@@ -53,15 +57,15 @@ QtFrontEnd::QtFrontEnd()
 {
     theFrontEnd = this;
     BatonGuard guard;
-    Runtime::get().install(this);
+    installFrontEnd(this);
 }
 
 QtFrontEnd::~QtFrontEnd()
 {
     {
         BatonGuard guard;
-        if (Runtime::get().frontEnd() == this)
-            Runtime::get().install(nullptr);
+        if (frontEnd() == this)
+            installFrontEnd(nullptr);
     }
     views_.clear();
     delete help_.data();
@@ -120,7 +124,7 @@ void QtFrontEnd::endProgram(int exitCode)
     requestQuit();
     // This thread must never go on: it waits for good, giving the baton up so that the Qt
     // side can close down, and the process ends with the code runApplication returns.
-    Runtime::get().waitUntil([] { return false; });
+    LogicalThreads::get().waitUntil([] { return false; });
 }
 
 void QtFrontEnd::requestQuit()
@@ -225,11 +229,11 @@ void QtFrontEnd::syncWindow(int handle)
 // Which windows take input, and which one is active, as the model has it now (under the baton).
 void QtFrontEnd::followModel()
 {
-    Runtime& rt = Runtime::get();
+    const WindowRegistry& windows = WindowRegistry::get();
     for (auto& [handle, view] : views_)
         if (Window* w = windowOf(handle))
-            view->setAcceptsInput(rt.acceptsInput(*w));
-    Window* active = rt.activeWindow();
+            view->setAcceptsInput(windows.acceptsInput(*w));
+    Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
     if (handle == lastActive_)
         return;
@@ -244,7 +248,7 @@ void QtFrontEnd::tick()
         return;
     const QScopedValueRollback<bool> updating(syncing_, true);
     BatonGuard guard;
-    Runtime::get().tickTimers();
+    Clock::get().tickTimers();
     followModel();
 }
 
@@ -304,7 +308,7 @@ void QtFrontEnd::raiseFrame()
 QWidget* QtFrontEnd::messageParent(int thread) const
 {
     // Over the thread's top window, so the box shows where the user was working.
-    const auto& open = Runtime::get().openWindows();
+    const auto& open = WindowRegistry::get().openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if ((*it)->ownerThread() == thread)
             if (WindowView* v = view((*it)->handle()); v && v->type() == WindowType::Window)
