@@ -16,7 +16,7 @@
 #include "core/Window.h"
 #include "core/WindowRegistry.h"
 #include "preview/Preview.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 
 using namespace preview_test;

@@ -24,7 +24,7 @@
 #include "core/Window.h"
 #include "core/WindowRegistry.h"
 #include "qt/ListControl.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 
 namespace rt {
