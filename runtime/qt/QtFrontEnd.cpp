@@ -318,7 +318,7 @@ void QtFrontEnd::printSetup()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle("Print Setup");
     connect(dialog, &QDialog::accepted, this,
-            [this] { rt::printing::setChosenPrinter(printer_->printerName().toStdString()); });
+            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
     dialog->open();
 }
 
