@@ -16,6 +16,7 @@
 #include "core/Platform.h"
 #include "core/Runtime.h"
 #include "core/Window.h"
+#include "preview/Fields.h"
 #include "preview/PageSelection.h"
 
 // Zoom states of the page:
@@ -36,27 +37,7 @@
 
 namespace {
 
-// Controls of PRINTPREVIEW$PREVIEWWINDOW, numbered in definition order.
-enum Field : int {
-    FULLWIDTH = 1,
-    FULLHEIGHT,
-    ZOOMPCTVAL,
-    FIRSTPAGE,
-    PREVPAGE,
-    NEXTPAGE,
-    LASTPAGE,
-    VISIBLEPAGENUMBER,
-    PAGECOUNT,
-    PGSTOPRINT,
-    STRING3,
-    PRINT,
-    CLOSE,
-    STRING5,
-    STRING4,
-    IMAGEREGION,
-    BORDER,
-    ZOOMEDIMAGE,
-};
+using namespace PreviewFields;
 
 constexpr char moduleKey[] = "ZAVODEMO$zavod009";
 constexpr char structure[] = "PRINTPREVIEW$PREVIEWWINDOW";

@@ -44,8 +44,9 @@ TEST(ShellDefinitions, FrameMenuMatchesTheFieldNumbersTextsAndActions)
         EXPECT_EQ(got.help, want.help);
         EXPECT_EQ(got.stdAction, want.stdAction);
         EXPECT_EQ(shown[i].second, want.depth);
-        if (*want.use)
+        if (*want.use) {
             EXPECT_EQ(frame->fieldOf(want.use), want.field);
+        }
     }
 }
 

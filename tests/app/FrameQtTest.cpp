@@ -96,12 +96,3 @@ TEST_F(FrameQtTest, ChoosingItemsReachesMain)
     item("?EXIT")->trigger();
     EXPECT_TRUE(qt.waitUntil([this] { return qt.window(zavo::MainFrameStructure) == nullptr; }));
 }
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

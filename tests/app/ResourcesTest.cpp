@@ -77,9 +77,10 @@ TEST(ShellResources, HelpLinksResolve)
             const QString target = m.captured(1).isEmpty() ? page : m.captured(1);
             const QString targetHtml = QString::fromUtf8(resource(":/help/" + target));
             EXPECT_FALSE(targetHtml.isEmpty()) << "no page " << target.toStdString();
-            if (!m.captured(2).isEmpty())
+            if (!m.captured(2).isEmpty()) {
                 EXPECT_TRUE(targetHtml.contains("name=\"" + m.captured(2) + "\""))
                     << target.toStdString() << " has no subject " << m.captured(2).toStdString();
+            }
             ++links;
         }
     }

@@ -82,8 +82,9 @@ TEST_F(RelationFormTest, RequestsAndTheirOutcomes)
         ASSERT_TRUE(direct.returned()) << c.what;
         EXPECT_EQ(direct.response, c.response) << c.what;
         EXPECT_EQ(storedRelations(), c.stored) << c.what;
-        if (c.response == RESP::COMPLETED)
+        if (c.response == RESP::COMPLETED) {
             EXPECT_EQ(direct.relation.family, 7) << c.what << ": the new relation takes the person's family number";
+        }
     }
 }
 

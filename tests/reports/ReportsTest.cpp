@@ -148,8 +148,9 @@ TEST_F(ReportTest, OddCountLeavesTheRightLabelOfTheLastRowEmpty)
     EXPECT_NEAR(third->x, first->x, 1.0);
     const double rowTop = third->y - 0.2 * PointsPerInch, rowBottom = rowTop + PointsPerInch;
     for (const Word& w : page.words)
-        if (w.y > rowTop && w.y < rowBottom && w.text != "Labels" && w.text != "Printed:" && w.text != "3")
+        if (w.y > rowTop && w.y < rowBottom && w.text != "Labels" && w.text != "Printed:" && w.text != "3") {
             EXPECT_LT(w.x, first->x + 3.5 * PointsPerInch) << "something on the right label: " << w.text;
+        }
     EXPECT_NE(page.text.find("Labels Printed:"), std::string::npos);
 }
 

@@ -1,3 +1,5 @@
+// The main of every test program that needs Qt: an offscreen application unless the caller
+// chose a platform (the real-window tests run under a virtual display).
 #include <gtest/gtest.h>
 
 #include <QApplication>
