@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/SingleInstance.h"
 #include "qt/Application.h"
+#include "report/PageImage.h"
 
 namespace zavo {
 
@@ -23,6 +24,7 @@ void serveLaterCopies() { instance().serve(); }
 int runFirstInstance(int argc, char** argv)
 {
     initialiseModules();
+    rt::pageimage::installPageMeasure();
     qAddPreRoutine(&serveLaterCopies);
     return rt::qt::runApplication(argc, argv, &MAIN);
 }

@@ -22,11 +22,7 @@
 #include "core/Model.h"
 #include "core/Runtime.h"
 #include "core/Window.h"
-
-#if __has_include("report/Printing.h") && defined(ZAVO_HAS_REPORT)
 #include "report/Printing.h"
-#define ZAVO_CHOSEN_PRINTER 1
-#endif
 
 namespace rt::qt {
 
@@ -472,11 +468,8 @@ void QtFrontEnd::printSetup()
     auto* dialog = new QPrintDialog(printer_.get(), frame());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle("Print Setup");
-    connect(dialog, &QDialog::accepted, this, [this] {
-#ifdef ZAVO_CHOSEN_PRINTER
-        rt::printing::setChosenPrinter(printer_->printerName().toStdString());
-#endif
-    });
+    connect(dialog, &QDialog::accepted, this,
+            [this] { rt::printing::setChosenPrinter(printer_->printerName().toStdString()); });
     dialog->open();
 }
 

@@ -14,11 +14,7 @@
 
 #include "core/Events.h"
 #include "core/FixedText.h"
-
-#if __has_include("report/PageImage.h") && defined(ZAVO_HAS_REPORT)
 #include "report/PageImage.h"
-#define ZAVO_PAGE_IMAGES 1
-#endif
 
 namespace rt::qt {
 
@@ -171,19 +167,11 @@ ShownPicture ShownPicture::load(std::string_view name)
         return shown;
     }
     // A page image (the painter commands of one page), else any image file.
-    auto page = std::make_shared<QPicture>();
-#ifdef ZAVO_PAGE_IMAGES
-    if (pageimage::load(file.toStdString(), *page, shown.pageMils_)) {
+    auto page = std::make_shared<Page>();
+    if (pageimage::load(file.toStdString(), *page)) {
         shown.page_ = page;
         return shown;
     }
-#else
-    if (page->load(file) && !page->boundingRect().isEmpty()) {
-        shown.page_ = page;
-        shown.pageMils_ = page->boundingRect().size();
-        return shown;
-    }
-#endif
     shown.image_.load(file);
     return shown;
 }
@@ -194,7 +182,8 @@ QSize ShownPicture::size() const
         return image_.size();
     // A page's own size on this screen.
     const double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0;
-    return QSize(qRound(pageMils_.width() * dpi / 1000.0), qRound(pageMils_.height() * dpi / 1000.0));
+    const QSize mils = page_->mils();
+    return QSize(qRound(mils.width() * dpi / 1000.0), qRound(mils.height() * dpi / 1000.0));
 }
 
 void ShownPicture::paint(QPainter& painter, const QRect& target) const
@@ -202,17 +191,7 @@ void ShownPicture::paint(QPainter& painter, const QRect& target) const
     if (page_) {
         // A page is shown as paper: white under whatever the report drew on it.
         painter.fillRect(target, Qt::white);
-#ifdef ZAVO_PAGE_IMAGES
-        pageimage::replay(painter, *page_, pageMils_, QRectF(target));
-        return;
-#endif
-        const QRect own = page_->boundingRect();
-        painter.save();
-        painter.translate(target.topLeft());
-        painter.scale(double(target.width()) / own.width(), double(target.height()) / own.height());
-        painter.translate(-own.topLeft());
-        painter.drawPicture(0, 0, *page_);
-        painter.restore();
+        pageimage::replay(painter, *page_, QRectF(target));
         return;
     }
     if (!image_.isNull())

@@ -15,6 +15,7 @@
 #include "PageFormat.h"
 #include "PageRecorder.h"
 #include "core/FixedText.h"
+#include "core/Image.h"
 
 namespace rt::pageimage {
 
@@ -114,6 +115,16 @@ bool load(const std::string& path, Page& page, std::string* why)
     }
     // Read one byte past the limit, so that a larger file is refused rather than cut.
     return page.read(file.read(static_cast<qint64>(pageformat::limit::fileBytes) + 1), why);
+}
+
+void installPageMeasure()
+{
+    rt::setPageMeasure([](const std::string& file) -> std::optional<PageMils> {
+        Page page;
+        if (!load(file, page))
+            return std::nullopt;
+        return PageMils{page.mils().width(), page.mils().height()};
+    });
 }
 
 void replay(QPainter& painter, const Page& page, const QRectF& target)

@@ -58,6 +58,10 @@ bool isPageImage(const std::string& path);
 // missing, damaged or not a page, with the reason in `why` when given.
 bool load(const std::string& path, Page& page, std::string* why = nullptr);
 
+// Installs pageimage::load as the model's page measure (rt::setPageMeasure), so image
+// controls take their page's size. Every program that shows page images calls it at start-up.
+void installPageMeasure();
+
 // Replays the page so that the whole page fills `target` (in the painter's coordinates): one
 // page unit is one thousandth of an inch scaled to the target on every device (screen widget,
 // QImage, QPdfWriter, QPrinter).

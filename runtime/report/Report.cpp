@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <map>
 #include <stdexcept>
@@ -166,7 +168,8 @@ std::unique_ptr<Report> Report::build(std::string_view moduleKey, std::string_vi
 {
     std::unique_ptr<Report> report(new Report);
     Private& d = *report->d;
-    d.definition = parseReportDefinition(rt::definition(moduleKey, "reports", structure), moduleKey, structure);
+    const QJsonObject stored = QJsonDocument::fromJson(reportDefinitionText(moduleKey, structure)).object();
+    d.definition = parseReportDefinition(stored, moduleKey, structure);
     for (const auto& [use, binding] : bindings) {
         bool known = false;
         for (const BandDefinition& band : d.definition.bands)

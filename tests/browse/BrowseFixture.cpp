@@ -1,8 +1,5 @@
 #include "BrowseFixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "globals/Globals.h"
@@ -186,61 +183,9 @@ std::vector<std::string> BrowseTest::newMessages()
     return out;
 }
 
-int runStation(const std::string& dataDir, const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{BROWSE_STATION, dataDir};
-    all.insert(all.end(), args.begin(), args.end());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 HoldingStation::HoldingStation(const std::string& dataDir)
+    : station_(otherStation(dataDir, {"hold-people"})), holding_(station_.readLine() == "holding")
 {
-    int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
-        return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(toChild[0], 0);
-        ::dup2(fromChild[1], 1);
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        std::string program = BROWSE_STATION, dir = dataDir, command = "hold";
-        char* argv[] = {program.data(), dir.data(), command.data(), nullptr};
-        ::execv(argv[0], argv);
-        ::_exit(127);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    in_ = toChild[1];
-    out_ = fromChild[0];
-    std::string line;
-    char c;
-    while (::read(out_, &c, 1) == 1 && c != '\n')
-        line += c;
-    holding_ = line == "holding";
-}
-
-HoldingStation::~HoldingStation()
-{
-    if (in_ >= 0)
-        ::close(in_);
-    if (pid_ > 0) {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    if (out_ >= 0)
-        ::close(out_);
 }
 
 } // namespace browsetest

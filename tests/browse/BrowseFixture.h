@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Station.h"
 #include "core/Window.h"
 #include "testing/Headless.h"
 
@@ -87,26 +88,16 @@ protected:
     rt::testing::Headless& ui = *headless_;
 };
 
-// Another station: the test helper executable, run to its end on the same data folder.
-//   station change NAME FIELD VALUE    FIELD is addr1 or name
-//   station delete NAME
-//   station hold                       (see HoldingStation)
-// Returns the exit status (0 when it did it).
-int runStation(const std::string& dataDir, const std::vector<std::string>& args);
-
 // Another station that holds the people file in a transaction (so no one else can write it)
 // from its start until it is destroyed.
 class HoldingStation {
 public:
     explicit HoldingStation(const std::string& dataDir);
-    ~HoldingStation();
-    HoldingStation(const HoldingStation&) = delete;
-    HoldingStation& operator=(const HoldingStation&) = delete;
     bool holding() const { return holding_; }
 
 private:
-    int pid_ = -1, in_ = -1, out_ = -1;
-    bool holding_ = false;
+    Station station_; // lets go when its input closes, at the end
+    bool holding_;
 };
 
 } // namespace browsetest

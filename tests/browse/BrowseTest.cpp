@@ -215,7 +215,7 @@ TEST_F(Browse, DeletingAPersonAnotherStationDeletedDeletesNoOneElse)
     storeNumbered(30);
     rt::Window& w = openBrowse();
     highlightRow(w, 3);
-    ASSERT_EQ(runStation(dir.path().toStdString(), {"delete", numberedName(3)}), 0);
+    ASSERT_EQ(runOtherStation(dir.path().toStdString(), {"delete", numberedName(3)}), 0);
     ui.press(w, DELETE);
     ui.answer(rt::Button::Ok); // "Confirm Delete"
     ASSERT_NE(ui.messageBox(), nullptr);

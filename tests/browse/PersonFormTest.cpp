@@ -146,7 +146,7 @@ TEST_F(PersonFormTest, AChangeIsRefusedWhenAnotherStationChangedThePerson)
     DirectCall call;
     rt::Window& f = changePerson(call, "Ann Archer");
     ui.type(f, NPD_ADDR1, "Mine");
-    ASSERT_EQ(runStation(dir.path().toStdString(), {"change", "Ann Archer", "addr1", "Theirs"}), 0);
+    ASSERT_EQ(runOtherStation(dir.path().toStdString(), {"change", "Ann Archer", "addr1", "Theirs"}), 0);
     ui.press(f, OK);
     newMessages();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -184,7 +184,7 @@ TEST_F(PersonFormTest, ADeleteAsksFirstAndRetriesOnlyWhenTold)
     newMessages();
     DirectCall call;
     callDirect(call, REQ::DELETE, UPDATEPROC, [] { readPerson("Bob Baker"); });
-    ASSERT_EQ(runStation(dir.path().toStdString(), {"delete", "Bob Baker"}), 0);
+    ASSERT_EQ(runOtherStation(dir.path().toStdString(), {"delete", "Bob Baker"}), 0);
     ui.answer(rt::Button::Ok);
     for (int button : {rt::Button::Yes, rt::Button::No}) {
         ui.answer(rt::Button::Ok); // "Delete Operation Error"

@@ -34,7 +34,7 @@ TEST(Crash, ACascadeKilledAtAnyMomentDeletesThePersonWithAllItsRelationsOrNothin
     // How long an uninterrupted cascade takes here; the kills fall anywhere in that time.
     long micros = 0;
     {
-        Station run(dataStation(dir, {"crash", "Victim", "0"}));
+        Station run(otherStation(dir.path(), {"crash", "Victim", "0"}));
         const std::string line = run.readLine();
         ASSERT_EQ(line.rfind("done ", 0), 0u) << line;
         micros = std::stol(line.substr(5));
@@ -47,7 +47,7 @@ TEST(Crash, ACascadeKilledAtAnyMomentDeletesThePersonWithAllItsRelationsOrNothin
     for (int i = 0; i < 30; ++i) {
         if (!survivors().first)
             seed(victimAndNeighbour());
-        Station run(dataStation(dir, {"crash", "Victim", std::to_string(moment(random))}));
+        Station run(otherStation(dir.path(), {"crash", "Victim", std::to_string(moment(random))}));
         const int status = run.finish();
         WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? ++interrupted : ++completed;
 

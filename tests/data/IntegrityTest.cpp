@@ -69,7 +69,7 @@ protected:
     {
         return lookAtFiles([family] { return relationsOf(family); });
     }
-    Station station(std::vector<std::string> args) { return Station(dataStation(dir, std::move(args))); }
+    Station station(std::vector<std::string> args) { return Station(otherStation(dir.path(), std::move(args))); }
 
     TempDir dir;
     Headless ui;
@@ -141,7 +141,7 @@ TEST_F(Integrity, ACascadeThatFailsPartWayRollsBackBothFiles)
         EXPECT_EQ(ui.messageBox()->text,
                   "An error (refused (1811)) was experienced when attempting to delete a record from the file ZAVODEM1.");
         // The box waits with both files free: another station changes a person meanwhile.
-        Station other = station({"change", "Bert", "Changed meanwhile"});
+        Station other = station({"change", "Bert", "addr1", "Changed meanwhile"});
         EXPECT_EQ(other.readLine(), "done");
         ui.answer(Button::Ok);
         EXPECT_EQ(result, 1);
@@ -203,7 +203,7 @@ struct UpdateCase {
 const UpdateCase UpdateCases[] = {
     {"nobody else", {}, "", sizeof(PeopleRecord), "My edit", "", 0, "My edit", "My edit"},
     {"no real change", {}, "", sizeof(PeopleRecord), "1 High Street", "", 0, "1 High Street", "1 High Street"},
-    {"changed by another station", {"change", "Anna", "Their edit"}, "", sizeof(PeopleRecord), "My edit",
+    {"changed by another station", {"change", "Anna", "addr1", "Their edit"}, "", sizeof(PeopleRecord), "My edit",
      "This record was changed by another station.", 1, "Their edit", "Their edit"},
     {"deleted by another station", {"delete", "Anna"}, "", sizeof(PeopleRecord), "My edit",
      "An error (Record Not Found (35)) was experienced when attempting to update a record from the file.  Probable "
@@ -281,12 +281,12 @@ TEST_F(Integrity, AWarningNeverWaitsWithTheFilesLocked)
         zavo::peopleUpdateRule(&saved, sizeof saved);
         zavo::releasePeopleFile();
     });
-    Station first = station({"change", "Anna", "Their edit"});
+    Station first = station({"change", "Anna", "addr1", "Their edit"});
     ASSERT_EQ(first.readLine(), "done");
     ui.answer(Button::Ok);
     ASSERT_NE(ui.messageBox(), nullptr); // changed by another station
     // While the box is open, another station writes the same record without waiting.
-    Station second = station({"change", "Anna", "Meanwhile"});
+    Station second = station({"change", "Anna", "addr1", "Meanwhile"});
     EXPECT_EQ(second.readLine(), "done");
     ui.answer(Button::Ok);
     EXPECT_EQ(storedPeople().front(), "Anna/Meanwhile");

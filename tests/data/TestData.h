@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/files/TestFiles.h" // TempDir, Station
+#include "Station.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"
 #include "data/Files.h"
@@ -82,10 +82,4 @@ auto lookAtFiles(Look&& look)
         }
     } close;
     return look();
-}
-
-inline std::vector<std::string> dataStation(const TempDir& dir, std::vector<std::string> args)
-{
-    args.insert(args.begin(), {DATA_STATION, dir.path()});
-    return args;
 }

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "../runtime/files/TestFiles.h"
+#include "Station.h"
 #include "SampleData.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"

@@ -5,7 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "TestFiles.h"
+#include "Items.h"
+#include "Station.h"
 #include "core/Errors.h"
 
 using rt::DataFile;

@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
+#include "Items.h"
+#include "Station.h"
 #include "core/Errors.h"
 
 using rt::DataFile;
 namespace Error = rt::Error;
 
 namespace {
-
-rt::DataFile& others()
-{
-    static rt::DataFile file(itemDeclaration("OTHERS"), [] { return reinterpret_cast<char*>(&ITM); });
-    return file;
-}
 
 class TwoFiles : public ::testing::Test {
 protected:
@@ -39,10 +34,10 @@ protected:
     }
     Station station(const char* command, const char* argument = nullptr)
     {
-        std::vector<std::string> args = {FILES_STATION, dir.path(), command};
+        std::vector<std::string> args = {command};
         if (argument)
             args.emplace_back(argument);
-        return Station(args);
+        return Station(otherStation(dir.path(), args));
     }
 
     TempDir dir;
@@ -74,8 +69,8 @@ TEST_F(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
     for (const char* ending : {"rollback", "commit"}) {
         SCOPED_TRACE(ending);
         const std::int64_t before = items().records();
-        Station other = station("hold", ending);
-        ASSERT_EQ(other.readLine(), "locked");
+        Station other = station("hold-items", ending);
+        ASSERT_EQ(other.readLine(), "holding");
 
         for (DataFile* file : {&items(), &others()}) {
             rt::logout(0, {file});
@@ -110,8 +105,8 @@ TEST_F(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
     items().set(byName);
     items().next();
     ASSERT_EQ(itemName(), "anna");
-    Station other = station("add", "bert");
-    ASSERT_EQ(other.readLine(), "added");
+    Station other = station("add-item", "bert");
+    ASSERT_EQ(other.readLine(), "done");
     items().next();
     EXPECT_EQ(itemName(), "bert");
 }

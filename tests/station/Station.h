@@ -1,57 +1,15 @@
 #pragma once
-// A small file of items for the driver's tests, a fresh folder per test, and the helper
-// process that plays another station.
+// A fresh folder per test, and the helper process that plays another station: the program
+// `other_station` (OtherStation.cpp lists its commands), run on the same data folder.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "core/FixedText.h"
-#include "files/DataFile.h"
-
-#pragma pack(push, 1)
-struct Item {
-    char NAME[12];
-    std::int16_t CODE;
-    char NOTE[8];
-};
-#pragma pack(pop)
-
-inline thread_local Item ITM{};
-
-inline rt::FileDecl itemDeclaration(std::string name = "ITEMS")
-{
-    using rt::FieldType;
-    return {"SQLITE",
-            std::move(name),
-            sizeof(Item),
-            {{"NAME", FieldType::Text, offsetof(Item, NAME), sizeof Item::NAME},
-             {"CODE", FieldType::Int16, offsetof(Item, CODE), sizeof Item::CODE},
-             {"NOTE", FieldType::Text, offsetof(Item, NOTE), sizeof Item::NOTE}},
-            {{"ITM:NAME", {1}}, {"ITM:CODE_NAME", {2, 1}}}};
-}
-
-inline rt::DataFile& items()
-{
-    static rt::DataFile file(itemDeclaration(), [] { return reinterpret_cast<char*>(&ITM); });
-    return file;
-}
-
-inline void setItem(std::string_view name, std::int16_t code, std::string_view note = "")
-{
-    rt::assignText(ITM.NAME, name);
-    ITM.CODE = code;
-    rt::assignText(ITM.NOTE, note);
-}
-
-inline std::string itemName() { return rt::clippedText(ITM.NAME); }
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
@@ -135,3 +93,19 @@ private:
     int in_ = -1, out_ = -1;
     int status_ = 0;
 };
+
+// The other station's command line: `other_station DIR ARGS...`.
+inline std::vector<std::string> otherStation(const std::string& dir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {OTHER_STATION, dir});
+    return args;
+}
+
+// Runs the other station to its end and returns its exit status (0 when it did it, -1 when
+// it did not end by itself).
+inline int runOtherStation(const std::string& dir, std::vector<std::string> args)
+{
+    Station station(otherStation(dir, std::move(args)));
+    const int status = station.finish();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
