@@ -301,9 +301,18 @@ TEST_F(Copies, AnotherUsersListenerAtTheSocketHearsNothingAndTheProgramRuns)
     const QString socket = socketIn(runtimeDir);
     ASSERT_TRUE(QFile::rename(open.path() + "/listener", socket));
 
+    struct stat foreign {};
+    ASSERT_EQ(::stat(QFile::encodeName(socket).constData(), &foreign), 0);
+
     QProcess* copy = startCopy();
     ASSERT_TRUE(copy->waitForStarted(5000));
+    // Ask the copy only once its own socket stands there, so the listener hears from it alone.
+    QElapsedTimer timer;
+    timer.start();
+    struct stat now {};
+    while (timer.elapsed() < 10000 && (::stat(QFile::encodeName(socket).constData(), &now) != 0 || now.st_ino == foreign.st_ino))
+        QThread::msleep(20);
+    EXPECT_EQ(listener.bytesHeard(), 0) << "the other user's listener was told something";
     EXPECT_TRUE(eventually(socket, showsItsFrame)) << "the copy does not answer at its socket";
     EXPECT_EQ(copy->state(), QProcess::Running);
-    EXPECT_EQ(listener.bytesHeard(), 0) << "the other user's listener was told something";
 }

@@ -137,7 +137,6 @@ TEST(Replay, StaysInsideThePaintersClip)
     pageimage::Folder folder;
     Page picture;
     ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture));
-    const QSize page = picture.mils();
     QImage image(300, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -167,7 +166,6 @@ TEST_P(ReplayIntoPdf, PutsTheInchSquareAnInchInAndKeepsTextAsText)
     pageimage::Folder folder;
     Page picture;
     ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture));
-    const QSize page = picture.mils();
     {
         std::unique_ptr<QPagedPaintDevice> device;
         if (GetParam() == PdfDevice::Writer) {
