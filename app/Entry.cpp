@@ -26,7 +26,9 @@ int runFirstInstance(int argc, char** argv)
     initialiseModules();
     rt::pageimage::installPageMeasure();
     qAddPreRoutine(&serveLaterCopies);
-    return rt::qt::runApplication(argc, argv, &MAIN);
+    // The id is the one the installed desktop entry, icon and metadata carry (set by the build).
+    const rt::qt::ProgramIdentity identity{QStringLiteral(ZAVO_APP_ID), QStringLiteral(":/icons/ZEDIRO.svg")};
+    return rt::qt::runApplication(argc, argv, &MAIN, identity);
 }
 } // namespace
 

@@ -214,7 +214,7 @@ std::vector<const BandDefinition*> ReportDefinition::groupFooters() const
 ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_view moduleKey, std::string_view structure)
 {
     const std::string where = std::string(moduleKey) + " " + std::string(structure);
-    checkProperties(object.keys(), {"orientation", "text", "font", "detail", "bands", "comment"}, where);
+    checkProperties(object.keys(), {"title", "orientation", "text", "font", "detail", "bands", "comment"}, where);
     ReportDefinition report;
     report.moduleKey = moduleKey;
     report.structure = structure;
@@ -222,6 +222,7 @@ ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_vi
     if (orientation != "portrait" && orientation != "landscape")
         throw DefinitionError(where + ": orientation is \"portrait\" or \"landscape\"");
     report.orientation = orientation == "landscape" ? Orientation::Landscape : Orientation::Portrait;
+    report.title = object.value("title").toString().toStdString();
     report.text = object.value("text").toString().toStdString();
     const Measures area = measures(object.value("detail"), where + " detail area");
     if (!area.x || !area.y || !area.w || !area.h || *area.w <= 0 || *area.h <= 0)
