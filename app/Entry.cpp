@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/SingleInstance.h"
 #include "qt/Application.h"
+#include "report/PageImage.h"
 
 namespace zavo {
 
@@ -23,8 +24,11 @@ void serveLaterCopies() { instance().serve(); }
 int runFirstInstance(int argc, char** argv)
 {
     initialiseModules();
+    rt::pageimage::installPageMeasure();
     qAddPreRoutine(&serveLaterCopies);
-    return rt::qt::runApplication(argc, argv, &MAIN);
+    // The id is the one the installed desktop entry, icon and metadata carry (set by the build).
+    const rt::qt::ProgramIdentity identity{QStringLiteral(ZAVO_APP_ID), QStringLiteral(":/icons/ZEDIRO.svg")};
+    return rt::qt::runApplication(argc, argv, &MAIN, identity);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "globals/Handshake.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
+#include "browse/ListUpdates.h"
 #include "browse/PageList.h"
 #include "browse/PeopleList.h"
 #include "core/Events.h"
@@ -26,7 +27,10 @@ enum class Mode { Ordinary, Select };
 
 class BrowseByName {
 public:
-    BrowseByName() : page_(zavo::peopleLayout(), state_) {}
+    BrowseByName()
+        : page_(zavo::peopleLayout(), state_), updates_(state_, page_, {LIST, INSERT, CHANGE, DELETE}, UPDATEPROC)
+    {
+    }
     void run();
 
 private:
@@ -39,14 +43,12 @@ private:
     void jumpToLetter(const std::string& letter);
     void insert();
     void change();
-    void remove();
-    void callUpdateForm();
-    void afterUpdate();
     void envelope();
     void exitSteps();
 
     zavo::ProcedureState state_;
     zavo::PageList page_;
+    zavo::ListUpdates updates_;
     std::unique_ptr<rt::Window> window_;
     Mode mode_ = Mode::Ordinary;
     bool fileUsed_ = false;
@@ -56,6 +58,7 @@ void BrowseByName::run()
 {
     window_ = rt::Window::build("ZAVODEMO$zavod002", "BROWSEBYNAME$BROWSEWINDOW");
     page_.attach(*window_);
+    updates_.attach(*window_);
     zavo::ExitPoint exitPoint([this] { exitSteps(); });
     zavo::takeOverRequest(state_);
     mode_ = state_.entryRequest == REQ::SELECT ? Mode::Select : Mode::Ordinary;
@@ -78,7 +81,7 @@ void BrowseByName::openWindow()
 {
     window_->open();
     state_.windowOpened = true;
-    window_->setAlert(LIST, rt::Key::MouseLeft2);
+    updates_.alertKeys();
     // Select is out of use in ordinary mode: shown, but greyed.
     if (mode_ == Mode::Select) {
         window_->enable(SELECT);
@@ -86,9 +89,6 @@ void BrowseByName::openWindow()
     } else {
         window_->disable(SELECT);
     }
-    window_->setAlert(LIST, rt::Key::Insert);
-    window_->setAlert(LIST, rt::Key::Delete);
-    window_->setAlert(LIST, rt::Key::CtrlEnter);
 }
 
 void BrowseByName::initialFill()
@@ -153,7 +153,7 @@ rt::EndTurn BrowseByName::fieldEvent()
         change();
         break;
     case DELETE:
-        remove();
+        updates_.remove();
         break;
     case SELECT:
         state_.ownResponse = RESP::COMPLETED;
@@ -172,34 +172,12 @@ rt::EndTurn BrowseByName::fieldEvent()
 
 void BrowseByName::alertedKey()
 {
-    if (page_.isEmpty()) {
-        page_.postNewSelection();
+    // In select mode a double click chooses the person.
+    if (mode_ == Mode::Select && window_->keyCode() == rt::Key::MouseLeft2 && !page_.isEmpty()) {
+        window_->post(rt::Event::Accepted, SELECT);
         return;
     }
-    switch (window_->keyCode()) {
-    case rt::Key::MouseLeft2:
-        if (mode_ == Mode::Select) {
-            window_->post(rt::Event::Accepted, SELECT);
-            return;
-        }
-        window_->post(rt::Event::Accepted, CHANGE);
-        page_.restoreBuffer();
-        break;
-    case rt::Key::Insert:
-        window_->post(rt::Event::Accepted, INSERT);
-        break;
-    case rt::Key::Delete:
-        window_->post(rt::Event::Accepted, DELETE);
-        break;
-    case rt::Key::CtrlEnter:
-        window_->post(rt::Event::Accepted, CHANGE);
-        break;
-    default:
-        if (const std::string letter = zavo::keyCharacter(window_->keyChar()); !letter.empty())
-            jumpToLetter(letter);
-        break;
-    }
-    page_.postNewSelection();
+    updates_.alertedKey([this](const std::string& letter) { jumpToLetter(letter); });
 }
 
 // The page around the first name that sorts at or after the typed character.
@@ -214,48 +192,20 @@ void BrowseByName::insert()
 {
     zavo::peopleFile().forgetCurrent();
     clear(NPD);
-    state_.currentRequest = REQ::INSERT;
-    callUpdateForm();
     // The new person is current in the file: the page is built around it.
-    if (state_.ownResponse == RESP::COMPLETED)
+    if (updates_.call(REQ::INSERT))
         page_.locate();
-    afterUpdate();
+    updates_.finish();
 }
 
 void BrowseByName::change()
 {
-    state_.currentRequest = REQ::CHANGE;
-    callUpdateForm();
-    if (state_.ownResponse == RESP::COMPLETED) {
+    if (updates_.call(REQ::CHANGE)) {
         page_.readHighlighted();
         // A new name moves the person in the order; anything else leaves it in its row.
-        if (zavo::peopleFile().position(zavo::KEY_NAME()) != page_.rowBuffer().position)
-            page_.locate();
-        else
-            page_.reload();
+        updates_.showChanged(zavo::KEY_NAME());
     }
-    afterUpdate();
-}
-
-void BrowseByName::remove()
-{
-    state_.currentRequest = REQ::DELETE;
-    callUpdateForm();
-    if (state_.ownResponse == RESP::COMPLETED) {
-        page_.removeHighlighted();
-        page_.reload();
-    }
-    afterUpdate();
-}
-
-void BrowseByName::callUpdateForm() { zavo::callWithRequest(state_, state_.currentRequest, UPDATEPROC); }
-
-void BrowseByName::afterUpdate()
-{
-    state_.currentRequest = state_.entryRequest;
-    window_->select(LIST);
-    state_.forceRefresh = true;
-    page_.refresh();
+    updates_.finish();
 }
 
 void BrowseByName::envelope()

@@ -1,5 +1,6 @@
 #include "browse/PageList.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstring>
 
@@ -461,24 +462,8 @@ std::string keyCharacter(int c)
     // Control characters (Backspace and the like) are keys without a character here.
     if (c <= ' ' || c == 0x7F || c > 0x10FFFF)
         return {};
-    std::string out;
-    const auto u = static_cast<unsigned>(c);
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return out;
+    const char32_t character = static_cast<char32_t>(c);
+    return QString::fromUcs4(&character, 1).toStdString();
 }
 
 } // namespace zavo

@@ -5,6 +5,7 @@
 #include "globals/Globals.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
+#include "browse/ListUpdates.h"
 #include "core/FixedText.h"
 #include "core/Window.h"
 #include "data/Files.h"
@@ -53,21 +54,19 @@ PageList::Layout relationLayout()
 
 } // namespace
 
-RelationList::RelationList(ProcedureState& state) : state_(state), page_(relationLayout(), state) {}
+RelationList::RelationList(ProcedureState& state)
+    : page_(relationLayout(), state), updates_(state, page_, {LIST, INSERT, CHANGE, DELETE}, [this] { callRelationForm(); })
+{
+}
 
 void RelationList::attach(rt::Window& window)
 {
     window_ = &window;
     page_.attach(window);
+    updates_.attach(window);
 }
 
-void RelationList::alertKeys()
-{
-    window_->setAlert(LIST, rt::Key::MouseLeft2);
-    window_->setAlert(LIST, rt::Key::Insert);
-    window_->setAlert(LIST, rt::Key::Delete);
-    window_->setAlert(LIST, rt::Key::CtrlEnter);
-}
+void RelationList::alertKeys() { updates_.alertKeys(); }
 
 void RelationList::initialFill()
 {
@@ -82,38 +81,10 @@ void RelationList::initialFill()
 rt::EndTurn RelationList::listEvent()
 {
     if (window_->event() == rt::Event::AlertKey) {
-        alertedKey();
+        updates_.alertedKey([this](const std::string& letter) { jumpToLetter(letter); });
         return rt::EndTurn::Default;
     }
     return page_.handleListEvent(window_->event());
-}
-
-void RelationList::alertedKey()
-{
-    if (page_.isEmpty()) {
-        page_.postNewSelection();
-        return;
-    }
-    switch (window_->keyCode()) {
-    case rt::Key::MouseLeft2:
-        window_->post(rt::Event::Accepted, CHANGE);
-        page_.restoreBuffer();
-        break;
-    case rt::Key::Insert:
-        window_->post(rt::Event::Accepted, INSERT);
-        break;
-    case rt::Key::Delete:
-        window_->post(rt::Event::Accepted, DELETE);
-        break;
-    case rt::Key::CtrlEnter:
-        window_->post(rt::Event::Accepted, CHANGE);
-        break;
-    default:
-        if (const std::string letter = keyCharacter(window_->keyChar()); !letter.empty())
-            jumpToLetter(letter);
-        break;
-    }
-    page_.postNewSelection();
 }
 
 // The person's first relation whose name is not below the typed character.
@@ -131,54 +102,31 @@ void RelationList::insert()
     relationsFile().forgetCurrent();
     toFamily("");
     relationsFile().setFromBuffer(CHI_FAMILYNBR_KE());
-    state_.currentRequest = REQ::INSERT;
-    callRelationForm();
     // The new relation is current in the file: the page is built around it.
-    if (state_.ownResponse == RESP::COMPLETED && CHI.FAMILYNBR == NPD.FAMILYNBR)
+    if (updates_.call(REQ::INSERT) && CHI.FAMILYNBR == NPD.FAMILYNBR)
         page_.locate();
-    afterUpdate();
+    updates_.finish();
 }
 
 void RelationList::change()
 {
-    state_.currentRequest = REQ::CHANGE;
-    callRelationForm();
-    if (state_.ownResponse == RESP::COMPLETED) {
+    if (updates_.call(REQ::CHANGE)) {
         page_.readHighlighted();
         if (CHI.FAMILYNBR != NPD.FAMILYNBR)
             page_.highlight(page_.highlighted());
-        else if (relationsFile().position(CHI_FAMILYNBR_KE()) != page_.rowBuffer().position)
-            page_.locate(); // renamed: it moved in the order
         else
-            page_.reload();
+            updates_.showChanged(CHI_FAMILYNBR_KE()); // renamed: it may have moved in the order
     }
-    afterUpdate();
+    updates_.finish();
 }
 
-void RelationList::remove()
-{
-    state_.currentRequest = REQ::DELETE;
-    callRelationForm();
-    if (state_.ownResponse == RESP::COMPLETED) {
-        page_.removeHighlighted();
-        page_.reload();
-    }
-    afterUpdate();
-}
+void RelationList::remove() { updates_.remove(); }
 
 void RelationList::callRelationForm()
 {
-    callWithRequest(state_, state_.currentRequest, ZEVEZICUPDATE);
-    if (state_.ownResponse == RESP::COMPLETED)
+    ZEVEZICUPDATE();
+    if (GLO::RESPONSE == RESP::COMPLETED)
         relationWritten_ = true;
-}
-
-void RelationList::afterUpdate()
-{
-    state_.currentRequest = state_.entryRequest;
-    window_->select(LIST);
-    state_.forceRefresh = true;
-    page_.refresh();
 }
 
 } // namespace zavo

@@ -4,6 +4,7 @@
 // and Delete buttons that call the relation form.
 
 #include "globals/Handshake.h"
+#include "browse/ListUpdates.h"
 #include "browse/PageList.h"
 #include "core/Events.h"
 
@@ -33,13 +34,11 @@ public:
     bool relationWritten() const { return relationWritten_; }
 
 private:
-    void alertedKey();
     void jumpToLetter(const std::string& letter);
     void callRelationForm();
-    void afterUpdate();
 
-    ProcedureState& state_;
     PageList page_;
+    ListUpdates updates_;
     rt::Window* window_ = nullptr;
     bool relationWritten_ = false;
 };

@@ -6,13 +6,21 @@
 //     "windows": { "BROWSEBYNAME$BROWSEWINDOW": { "type": "document", "title": ..., "controls": [...] } },
 //     "reports": { "REPORTBYNAME$REPORT": { ... } } }
 //
-// A definition that names an unknown property is an error when it is built, never a silent
-// default.
+// A window's definition is parsed once into a WindowDefinition; a report's is handed to the
+// report engine as its stored text. A definition that names an unknown property is an error
+// when it is built, never a silent default.
 
-#include <QJsonObject>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "Model.h"
 
 namespace rt {
 
@@ -20,12 +28,30 @@ struct DefinitionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The structure `structure` of section `section` ("windows" or "reports") of the module's
-// definitions. Throws DefinitionError when the module or the structure is missing.
-QJsonObject definition(std::string_view moduleKey, std::string_view section, std::string_view structure);
+// A window as its definition describes it, before it is bound and opened.
+struct WindowDefinition {
+    WindowType type = WindowType::Window;
+    std::string title;
+    Rect at;
+    Font font;
+    std::string icon;
+    int timer = 0;                 // hundredths of a second; 0: none
+    bool hscroll = false, vscroll = false;
+    std::vector<int> statusZones;  // widths of the status bar's zones
+    std::vector<MenuEntry> menu;
+    std::vector<Control> controls;
+};
 
-// Throws DefinitionError naming `where` when `object` has a key outside `allowed`.
-void checkProperties(const QJsonObject& object, std::initializer_list<const char*> allowed, const std::string& where);
+// The window `structure` of the module's definitions, parsed on first use and kept for the
+// run. Throws DefinitionError when the module or the structure is missing or malformed.
+const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string_view structure);
+
+// The stored text (one JSON object) of the report `structure` of the module's definitions.
+// Throws DefinitionError when the module or the structure is missing.
+QByteArray reportDefinitionText(std::string_view moduleKey, std::string_view structure);
+
+// Throws DefinitionError naming `where` when a property in `keys` is outside `allowed`.
+void checkProperties(const QStringList& keys, std::initializer_list<const char*> allowed, const std::string& where);
 
 // "#RRGGBB" → 0xRRGGBB.
 std::uint32_t parseColour(const QString& text, const std::string& where);

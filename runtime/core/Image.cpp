@@ -1,7 +1,5 @@
 #include "Image.h"
 
-#include <QFile>
-#include <QPicture>
 #include <cmath>
 
 #include "FixedText.h"
@@ -13,12 +11,10 @@ namespace {
 constexpr double pixelsPerInch = 96.0;
 constexpr double milsPerInch = 1000.0;
 
-// QPicture files begin with this tag; checking it first keeps QPicture from warning about
-// every file that is not one.
-bool looksLikePicture(const QString& path)
+PageMeasure& pageMeasure()
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(4) == "QPIC";
+    static PageMeasure measure;
+    return measure;
 }
 
 int toDialogUnits(int mils, double pixelsPerUnit)
@@ -29,17 +25,17 @@ int toDialogUnits(int mils, double pixelsPerUnit)
 }
 } // namespace
 
+void setPageMeasure(PageMeasure measure) { pageMeasure() = std::move(measure); }
+
 PictureSize pictureSize(std::string_view file, double duX, double duY)
 {
     const std::string name = clip(file);
-    const QString path = QString::fromUtf8(name.data(), static_cast<int>(name.size()));
-    if (path.isEmpty() || !looksLikePicture(path))
+    if (name.empty() || !pageMeasure())
         return {};
-    QPicture picture;
-    if (!picture.load(path))
+    const std::optional<PageMils> page = pageMeasure()(name);
+    if (!page)
         return {};
-    const QRect page = picture.boundingRect();
-    return {toDialogUnits(page.width(), duX), toDialogUnits(page.height(), duY)};
+    return {toDialogUnits(page->w, duX), toDialogUnits(page->h, duY)};
 }
 
 void setPicture(Control& control, std::string_view file, double duX, double duY)

@@ -2,12 +2,69 @@
 
 #include <algorithm>
 
+#include "Definitions.h"
 #include "Events.h"
 #include "FrontEnd.h"
 #include "Image.h"
 #include "Runtime.h"
 
 namespace rt {
+
+namespace {
+bool bindMenu(std::vector<MenuEntry>& entries, const std::string& use, Binding& binding)
+{
+    for (MenuEntry& m : entries) {
+        if (m.use == use) {
+            m.binding = std::move(binding);
+            return true;
+        }
+        if (bindMenu(m.items, use, binding))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+std::unique_ptr<Window> Window::build(std::string_view moduleKey, std::string_view structure, Bindings bindings)
+{
+    const WindowDefinition& def = windowDefinition(moduleKey, structure);
+    std::unique_ptr<Window> w(new Window);
+    w->moduleKey_ = moduleKey;
+    w->structure_ = structure;
+    w->type_ = def.type;
+    w->title_ = def.title;
+    w->at_ = def.at;
+    w->font_ = def.font;
+    w->icon_ = def.icon;
+    w->timer_ = def.timer;
+    w->hscroll_ = def.hscroll;
+    w->vscroll_ = def.vscroll;
+    w->statusZones_ = def.statusZones;
+    w->statusTexts_.resize(def.statusZones.size());
+    w->menu_ = def.menu;
+    w->controls_ = def.controls;
+    for (auto& [use, binding] : bindings)
+        w->bind(use, std::move(binding));
+    Runtime& rt = Runtime::get();
+    w->handle_ = rt.newHandle();
+    rt.registerHandle(w->handle_, w.get());
+    if (w->hscroll_ || w->vscroll_ || w->type_ == WindowType::Frame) {
+        w->clientHandle_ = rt.newHandle();
+        rt.registerHandle(w->clientHandle_, w.get());
+    }
+    return w;
+}
+
+void Window::bind(const std::string& use, Binding binding)
+{
+    for (Control& c : controls_)
+        if (c.use == use) {
+            c.binding = std::move(binding);
+            return;
+        }
+    if (!bindMenu(menu_, use, binding))
+        throw DefinitionError(moduleKey_ + " " + structure_ + ": binding for unknown control " + use);
+}
 
 Window::~Window()
 {

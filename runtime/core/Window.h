@@ -140,8 +140,9 @@ public:
     void changed();
 
 private:
-    friend class DefinitionLoader;
     Window() = default;
+    // Binds the control or check item named `use`; throws rt::DefinitionError when none is.
+    void bind(const std::string& use, Binding binding);
     void defaultProcessing(const EventRecord& e);
     void closeNow();
 

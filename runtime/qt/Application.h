@@ -16,18 +16,27 @@
 //   - the scrolling body of a window with scroll bars is the QScrollArea "ZavoScrollArea", the
 //     tool bar strip "ZavoToolBar", the status bar zones QLabels "ZavoStatus1", "ZavoStatus2", ..;
 //   - message boxes are QMessageBoxes named "ZavoMessage"; the help window "ZavoHelp".
-// rt::qt::TestSession (runtime/qt/TestSession.h) runs procedures under the Qt front end in a
+// rt::qt::TestSession (runtime/qttesting/TestSession.h) runs procedures under the Qt front end in a
 // test and waits for them and for the widgets to settle.
+
+#include <QString>
 
 #include "core/Runtime.h"
 
 namespace rt::qt {
 
+// How the desktop knows the program. The id names its desktop entry and its icon in the icon
+// theme; on X11 it is also the window class, by which a task bar matches windows to the entry.
+struct ProgramIdentity {
+    QString desktopId;  // reverse-DNS id, e.g. "org.example.Tool"; empty: Qt's defaults
+    QString iconPath;   // icon of windows whose definition names none; empty: none
+};
+
 // Creates the QApplication, installs the Qt front end, starts `mainProcedure` as the first
 // logical thread and runs Qt's event loop, with the runtime's timers ticking every 10 ms.
 // Returns 0 when `mainProcedure` returns (the other logical threads are then ended), or the
 // exit code of a halt.
-int runApplication(int argc, char** argv, Procedure mainProcedure);
+int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity = {});
 
 // Restores the frame window if it is minimised and makes it the active window. Qt thread only
 // (the single-instance code calls it when a second copy asks).

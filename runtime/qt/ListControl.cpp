@@ -23,7 +23,7 @@ QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), sta
 } // namespace
 
 ListControl::ListControl(ControlLink link, DialogUnits units, QWidget* parent)
-    : QWidget(parent), link_(link), units_(units), vbar_(new QScrollBar(Qt::Vertical, this)),
+    : QWidget(parent), ControlWidget(this), link_(link), units_(units), vbar_(new QScrollBar(Qt::Vertical, this)),
       hbar_(new QScrollBar(Qt::Horizontal, this))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -41,6 +41,11 @@ ListControl::ListControl(ControlLink link, DialogUnits units, QWidget* parent)
 }
 
 // ---- model
+
+QSize ListControl::defaultSize(const Control&, const Placing& placing) const
+{
+    return QSize(placing.units.toPixelsX(100), placing.units.toPixelsY(80));
+}
 
 void ListControl::showModel(const Control& c)
 {

@@ -14,11 +14,7 @@
 
 #include "core/Events.h"
 #include "core/FixedText.h"
-
-#if __has_include("report/PageImage.h") && defined(ZAVO_HAS_REPORT)
 #include "report/PageImage.h"
-#define ZAVO_PAGE_IMAGES 1
-#endif
 
 namespace rt::qt {
 
@@ -172,18 +168,10 @@ ShownPicture ShownPicture::load(std::string_view name)
     }
     // A page image (the painter commands of one page), else any image file.
     auto page = std::make_shared<QPicture>();
-#ifdef ZAVO_PAGE_IMAGES
     if (pageimage::load(file.toStdString(), *page, shown.pageMils_)) {
         shown.page_ = page;
         return shown;
     }
-#else
-    if (page->load(file) && !page->boundingRect().isEmpty()) {
-        shown.page_ = page;
-        shown.pageMils_ = page->boundingRect().size();
-        return shown;
-    }
-#endif
     shown.image_.load(file);
     return shown;
 }
@@ -202,17 +190,7 @@ void ShownPicture::paint(QPainter& painter, const QRect& target) const
     if (page_) {
         // A page is shown as paper: white under whatever the report drew on it.
         painter.fillRect(target, Qt::white);
-#ifdef ZAVO_PAGE_IMAGES
         pageimage::replay(painter, *page_, pageMils_, QRectF(target));
-        return;
-#endif
-        const QRect own = page_->boundingRect();
-        painter.save();
-        painter.translate(target.topLeft());
-        painter.scale(double(target.width()) / own.width(), double(target.height()) / own.height());
-        painter.translate(-own.topLeft());
-        painter.drawPicture(0, 0, *page_);
-        painter.restore();
         return;
     }
     if (!image_.isNull())

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/FixedText.h"
+#include "core/Image.h"
 
 namespace rt::pageimage {
 
@@ -120,6 +121,17 @@ bool load(const std::string& path, QPicture& picture, QSize& pageMils)
         return false;
     pageMils = picture.boundingRect().size();
     return pageMils.width() > 0 && pageMils.height() > 0;
+}
+
+void installPageMeasure()
+{
+    rt::setPageMeasure([](const std::string& file) -> std::optional<PageMils> {
+        QPicture picture;
+        QSize mils;
+        if (!load(file, picture, mils))
+            return std::nullopt;
+        return PageMils{mils.width(), mils.height()};
+    });
 }
 
 void replay(QPainter& painter, const QPicture& picture, QSize pageMils, const QRectF& target)

@@ -56,6 +56,10 @@ bool isPageImage(const std::string& path);
 // Reads a page image; false when the file is missing or unreadable.
 bool load(const std::string& path, QPicture& picture, QSize& pageMils);
 
+// Installs pageimage::load as the model's page measure (rt::setPageMeasure), so image
+// controls take their page's size. Every program that shows page images calls it at start-up.
+void installPageMeasure();
+
 // Replays the page so that the whole page fills `target` (in the painter's coordinates),
 // undoing QPicture's own DPI scaling, so one page unit maps to one thousandth of an inch scaled
 // to the target on every device (screen widget, QImage, QPdfWriter, QPrinter).

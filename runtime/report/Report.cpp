@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <map>
 #include <stdexcept>
@@ -123,7 +125,7 @@ struct Report::Private {
     printing::PrintJob jobHeader() const
     {
         printing::PrintJob job;
-        job.title = definition.structure;
+        job.title = definition.title.empty() ? "Report" : definition.title;
         job.device = device;
         job.orientation = definition.orientation;
         job.paper = paper;
@@ -166,7 +168,8 @@ std::unique_ptr<Report> Report::build(std::string_view moduleKey, std::string_vi
 {
     std::unique_ptr<Report> report(new Report);
     Private& d = *report->d;
-    d.definition = parseReportDefinition(rt::definition(moduleKey, "reports", structure), moduleKey, structure);
+    const QJsonObject stored = QJsonDocument::fromJson(reportDefinitionText(moduleKey, structure)).object();
+    d.definition = parseReportDefinition(stored, moduleKey, structure);
     for (const auto& [use, binding] : bindings) {
         bool known = false;
         for (const BandDefinition& band : d.definition.bands)
@@ -209,13 +212,18 @@ void Report::endPage()
     d->paginator->finishPage();
 }
 
-void Report::close()
+void Report::close(Ending ending)
 {
     if (d->state != Private::State::Open)
         return;
+    d->state = Private::State::Closed;
+    if (ending == Ending::Cancelled) {
+        if (d->stream)
+            d->stream->cancel();
+        return;
+    }
     d->endGroup();
     d->paginator->finishPage();
-    d->state = Private::State::Closed;
     if (d->stream) {
         d->stream->end();
         return;

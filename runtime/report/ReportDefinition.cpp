@@ -57,7 +57,7 @@ ReportFont reportFont(const QJsonValue& v, const ReportFont& inherited, const st
     if (v.isUndefined())
         return inherited;
     const QJsonObject f = v.toObject();
-    checkProperties(f, {"name", "size", "weight"}, where + " font");
+    checkProperties(f.keys(), {"name", "size", "weight"}, where + " font");
     ReportFont font = inherited;
     if (f.contains("name"))
         font.family = installedFamily(f.value("name").toString()).toStdString();
@@ -123,7 +123,7 @@ QSize contentSize(const ReportControl& c)
 ReportControl control(const QJsonObject& o, const ReportFont& bandFont, int& field, const std::string& band)
 {
     const std::string where = band + " control " + o.value("use").toString("(unnamed)").toStdString();
-    checkProperties(o, {"type", "use", "text", "picture", "counts", "at", "font", "border", "fill", "comment"}, where);
+    checkProperties(o.keys(), {"type", "use", "text", "picture", "counts", "at", "font", "border", "fill", "comment"}, where);
     ReportControl c;
     c.type = controlType(o.value("type").toString(), where);
     c.use = o.value("use").toString().toStdString();
@@ -150,7 +150,7 @@ ReportControl control(const QJsonObject& o, const ReportFont& bandFont, int& fie
 BandDefinition band(const QJsonObject& o, const ReportDefinition& report, const ReportFont& font, int& field,
                     const std::string& where)
 {
-    checkProperties(o, {"kind", "use", "at", "font", "controls", "comment"}, where);
+    checkProperties(o.keys(), {"kind", "use", "at", "font", "controls", "comment"}, where);
     BandDefinition b;
     b.kind = bandKind(o.value("kind").toString(), where);
     b.use = o.value("use").toString().toStdString();
@@ -214,7 +214,7 @@ std::vector<const BandDefinition*> ReportDefinition::groupFooters() const
 ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_view moduleKey, std::string_view structure)
 {
     const std::string where = std::string(moduleKey) + " " + std::string(structure);
-    checkProperties(object, {"orientation", "text", "font", "detail", "bands", "comment"}, where);
+    checkProperties(object.keys(), {"title", "orientation", "text", "font", "detail", "bands", "comment"}, where);
     ReportDefinition report;
     report.moduleKey = moduleKey;
     report.structure = structure;
@@ -222,6 +222,7 @@ ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_vi
     if (orientation != "portrait" && orientation != "landscape")
         throw DefinitionError(where + ": orientation is \"portrait\" or \"landscape\"");
     report.orientation = orientation == "landscape" ? Orientation::Landscape : Orientation::Portrait;
+    report.title = object.value("title").toString().toStdString();
     report.text = object.value("text").toString().toStdString();
     const Measures area = measures(object.value("detail"), where + " detail area");
     if (!area.x || !area.y || !area.w || !area.h || *area.w <= 0 || *area.h <= 0)

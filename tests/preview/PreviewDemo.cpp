@@ -23,7 +23,8 @@
 #include "core/Window.h"
 #include "preview/Preview.h"
 #include "qt/Application.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
+#include "report/PageImage.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int takeShots(int argc, char** argv, const QString& dir)
 
 int main(int argc, char** argv)
 {
+    rt::pageimage::installPageMeasure();
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shots") == 0)
             return takeShots(argc, argv, QString::fromLocal8Bit(argv[i + 1]));

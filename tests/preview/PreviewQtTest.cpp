@@ -15,7 +15,7 @@
 #include "core/Runtime.h"
 #include "core/Window.h"
 #include "preview/Preview.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 
 using namespace preview_test;

@@ -21,6 +21,7 @@
 #include "data/Records.h"
 #include "files/DataFile.h"
 #include "qt/Application.h"
+#include "report/PageImage.h"
 #include "report/Printing.h"
 #include "reports/Reports.h"
 
@@ -109,5 +110,6 @@ int main(int argc, char** argv)
     if (argc > 3 && std::string(argv[3]) != "-")
         rt::printing::usePdfSink(argv[3]);
     GLO::PREVIEWREQ = argc > 4 && std::string(argv[4]) == "preview" ? 1 : 0;
+    rt::pageimage::installPageMeasure();
     return rt::qt::runApplication(argc, argv, DEMO);
 }

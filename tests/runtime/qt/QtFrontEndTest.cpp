@@ -23,7 +23,7 @@
 #include "core/Events.h"
 #include "core/Window.h"
 #include "qt/ListControl.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 
 namespace rt {
