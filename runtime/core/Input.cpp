@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Events.h"
+#include "FixedText.h"
 #include "Picture.h"
 #include "Runtime.h"
 #include "Window.h"
@@ -46,6 +47,18 @@ void postKeyEvent(Window& window, int event, int field, int keyCode, int keyChar
     window.post(event, field, keyCode, keyChar);
 }
 
+// What an entry keeps of typed text: no more characters than its text picture holds, so the
+// entry never shows what the field it edits would not store.
+std::string_view fitToPicture(const Control& c, std::string_view text)
+{
+    if (c.type != ControlType::Entry && c.type != ControlType::Combo)
+        return text;
+    const Picture p = Picture::parse(c.picture);
+    if (p.kind != Picture::Kind::Text || p.width <= 0)
+        return text;
+    return text.substr(0, fittingBytes(text, text.size(), static_cast<std::size_t>(p.width)));
+}
+
 int defaultButton(const Window& window)
 {
     for (const Control& c : window.controls())
@@ -77,6 +90,7 @@ void editText(Window& window, int field, std::string_view text)
     Control* c = usable(window, field);
     if (!c)
         return;
+    text = fitToPicture(*c, text);
     c->text = text;
     if (c->binding)
         c->binding.set(text);

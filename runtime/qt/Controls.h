@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "CharacterLimit.h"
 #include "QtFrontEnd.h"
 #include "Resources.h"
 #include "core/Model.h"
@@ -127,6 +128,7 @@ private:
     void onTextEdited(const QString& text);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     bool edited_ = false;
 };
 
@@ -146,6 +148,7 @@ private:
     void onActivated(int index);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     std::vector<std::string> choices_;
     bool edited_ = false;
 };

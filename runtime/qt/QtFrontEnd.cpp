@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScopedValueRollback>
 
 #include "MessageBox.h"
@@ -14,7 +12,6 @@
 #include "core/Model.h"
 #include "core/Runtime.h"
 #include "core/Window.h"
-#include "report/Printing.h"
 
 namespace rt::qt {
 
@@ -300,22 +297,7 @@ void QtFrontEnd::perform(int action)
     for (const auto& [h, v] : views_)
         if (v->mdiArea())
             documents = v->mdiArea();
-    if (action == StdAction::PrintSetup)
-        printSetup();
-    else
-        actions_->perform(action, frame(), documents);
-}
-
-void QtFrontEnd::printSetup()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    auto* dialog = new QPrintDialog(printer_.get(), frame());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle("Print Setup");
-    connect(dialog, &QDialog::accepted, this,
-            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
-    dialog->open();
+    actions_->perform(action, frame(), documents);
 }
 
 void QtFrontEnd::applyCursor(const std::string& designator)

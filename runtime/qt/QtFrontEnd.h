@@ -26,7 +26,6 @@
 #include "core/FrontEnd.h"
 
 class QMainWindow;
-class QPrinter;
 class QWidget;
 
 namespace rt {
@@ -104,7 +103,6 @@ private:
     void followModel();
     QWidget* messageParent(int thread) const;
     void perform(int action);
-    void printSetup();
     void applyCursor(const std::string& designator);
     void runDeferred();
 
@@ -119,7 +117,6 @@ private:
     bool waitCursorShown_ = false;
     std::atomic<int> haltCode_{-1};
     std::unique_ptr<StandardActions> actions_;
-    std::unique_ptr<QPrinter> printer_;
 };
 
 } // namespace rt::qt

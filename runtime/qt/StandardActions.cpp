@@ -7,13 +7,17 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include "core/Model.h"
+#include "report/Printing.h"
 
 namespace rt::qt {
 
+StandardActions::StandardActions() = default;
 StandardActions::~StandardActions() { delete help_.data(); }
 
 bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
@@ -44,6 +48,9 @@ bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
     case StdAction::Copy:
     case StdAction::Paste:
         clipboard(action);
+        return true;
+    case StdAction::PrintSetup:
+        printSetup(frame);
         return true;
     default:
         return false;
@@ -101,6 +108,18 @@ void StandardActions::showHelp(const QString& page, QWidget* frame)
     help_->show();
     help_->raise();
     help_->activateWindow();
+}
+
+void StandardActions::printSetup(QWidget* frame)
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    auto* dialog = new QPrintDialog(printer_.get(), frame);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle("Print Setup");
+    connect(dialog, &QDialog::accepted, this,
+            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
+    dialog->open();
 }
 
 } // namespace rt::qt

@@ -1,12 +1,14 @@
 #pragma once
 // The menu items whose work the window system does: arranging the documents, the help
-// window, and the clipboard in the focused field.
+// window, the clipboard in the focused field, and choosing the printer for later reports.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class QMdiArea;
+class QPrinter;
 class QTextBrowser;
 class QWidget;
 
@@ -15,6 +17,7 @@ namespace rt::qt {
 class StandardActions : public QObject {
     Q_OBJECT
 public:
+    StandardActions();
     ~StandardActions() override;
 
     // Does `action` (core/Model.h StdAction) for the frame `frame` with its work area `documents`
@@ -25,8 +28,10 @@ private:
     void clipboard(int action);
     void arrangeIcons(QMdiArea& documents);
     void showHelp(const QString& page, QWidget* frame);
+    void printSetup(QWidget* frame);
 
     QPointer<QTextBrowser> help_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 } // namespace rt::qt
