@@ -5,9 +5,11 @@
 
 #include "Events.h"
 #include "FixedText.h"
+#include "LogicalThreads.h"
+#include "MessageBoxes.h"
 #include "Picture.h"
-#include "Runtime.h"
 #include "Window.h"
+#include "WindowRegistry.h"
 
 namespace rt::input {
 
@@ -15,7 +17,7 @@ namespace {
 // The control `field` when the window takes input and the control is usable.
 Control* usable(Window& window, int field)
 {
-    if (!Runtime::get().acceptsInput(window))
+    if (!WindowRegistry::get().acceptsInput(window))
         return nullptr;
     Control* c = window.control(field);
     return c && c->enabled && !c->hidden ? c : nullptr;
@@ -71,7 +73,7 @@ int defaultButton(const Window& window)
 void chooseMenu(Window& window, int field)
 {
     BatonGuard guard;
-    if (!Runtime::get().acceptsInput(window))
+    if (!WindowRegistry::get().acceptsInput(window))
         return;
     if (window.menuEntry(field))
         window.post(Event::Accepted, field);
@@ -228,14 +230,14 @@ void focus(Window& window, int field)
 void activate(Window& window)
 {
     BatonGuard guard;
-    if (window.isOpen() && !Runtime::get().pendingMessage(window.ownerThread()))
-        Runtime::get().activate(window);
+    if (window.isOpen() && !MessageBoxes::get().pendingFor(window.ownerThread()))
+        WindowRegistry::get().activate(window);
 }
 
 void closeBox(Window& window)
 {
     BatonGuard guard;
-    if (Runtime::get().acceptsInput(window))
+    if (WindowRegistry::get().acceptsInput(window))
         window.post(Event::CloseWindow);
 }
 
@@ -278,13 +280,7 @@ void scrollClient(Window& window, int bar, int position)
 void answer(int id, int button)
 {
     BatonGuard guard;
-    Runtime& rt = Runtime::get();
-    for (MessageRequest* m : rt.messages())
-        if (m->id == id && !m->answered) {
-            m->answer = button;
-            m->answered = true;
-            rt.notifyThread(m->thread);
-        }
+    MessageBoxes::get().answer(id, button);
 }
 
 } // namespace rt::input

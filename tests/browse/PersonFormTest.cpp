@@ -179,6 +179,8 @@ TEST_F(PersonFormTest, AChangeIsRefusedWhenAnotherStationChangedThePerson)
         ASSERT_NE(ui.messageBox(), nullptr);
         EXPECT_EQ(ui.messageBox()->text,
                   "An error was experienced changing this record.  Do you want to try to save again?");
+        EXPECT_EQ(f.text(NPD_ADDR1), "Theirs") << "the form shows what the buffer holds: the other station's person";
+        EXPECT_EQ(f.text(NPD_NAME), "Ann Archer");
         ui.answer(attempt == 0 ? rt::Button::Yes : rt::Button::No);
     }
     // No: the form closes, asking first, since the buffer now holds the other station's person.

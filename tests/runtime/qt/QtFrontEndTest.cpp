@@ -22,6 +22,7 @@
 
 #include "core/Events.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "qt/ListControl.h"
 #include "qttesting/TestSession.h"
 #include "testing/Headless.h"
@@ -297,7 +298,7 @@ Outcome underQt(const GestureCase& c)
     {
         BatonGuard guard;
         from = procedure.seen.size();
-        w = Runtime::get().activeWindow();
+        w = WindowRegistry::get().activeWindow();
     }
     if (!w || !qt.window(c.structure))
         return {};
@@ -363,7 +364,7 @@ TEST(QtFrontEnd, ListReportsTheRowsItCanShow)
     ASSERT_NE(l, nullptr);
     auto modelRows = [&] {
         BatonGuard guard;
-        return Runtime::get().activeWindow()->rowCount(LIST);
+        return WindowRegistry::get().activeWindow()->rowCount(LIST);
     };
     const int tall = modelRows();
     EXPECT_EQ(tall, l->visibleRows());
@@ -392,8 +393,8 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = Runtime::get().activeWindow()->duX;
-        duY = Runtime::get().activeWindow()->duY;
+        duX = WindowRegistry::get().activeWindow()->duX;
+        duY = WindowRegistry::get().activeWindow()->duY;
     }
     // The window's units come from its font, as on the desktop.
     const QFontMetricsF fm(qt.window(Form)->font());
@@ -491,8 +492,8 @@ TEST(QtFrontEnd, CloseBoxClosesThroughTheProcedure)
     BatonGuard guard;
     EXPECT_TRUE(std::any_of(procedure.seen.begin(), procedure.seen.end(),
                             [](const EventRecord& e) { return e.code == Event::CloseWindow; }));
-    EXPECT_TRUE(Runtime::get().openWindows().empty());
-    EXPECT_EQ(Runtime::get().liveThreads(), 0);
+    EXPECT_TRUE(WindowRegistry::get().openWindows().empty());
+    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
 }
 
 TEST(QtFrontEnd, CheckItemShowsItsVariable)
@@ -536,7 +537,7 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     int position = 0;
     {
         BatonGuard guard;
-        position = Runtime::get().activeWindow()->scrollPos(0);
+        position = WindowRegistry::get().activeWindow()->scrollPos(0);
     }
     EXPECT_NEAR(position, 128, 2); // half way, as far as the bar's steps allow
 
@@ -544,8 +545,8 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = Runtime::get().activeWindow()->duX;
-        duY = Runtime::get().activeWindow()->duY;
+        duX = WindowRegistry::get().activeWindow()->duX;
+        duY = WindowRegistry::get().activeWindow()->duY;
     }
     QWidget* region = widget(qt, Tools, "?REGION");
     const QPoint inContent(pixelIn(150, duX), pixelIn(100, duY));
