@@ -7,6 +7,7 @@
 
 #include "MessageBox.h"
 #include "StandardActions.h"
+#include "WindowKeys.h"
 #include "WindowView.h"
 #include "core/Events.h"
 #include "core/Model.h"
@@ -26,7 +27,8 @@ Window* windowOf(int handle)
 }
 } // namespace
 
-QtFrontEnd::QtFrontEnd() : actions_(std::make_unique<StandardActions>())
+QtFrontEnd::QtFrontEnd()
+    : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
     theFrontEnd = this;
     BatonGuard guard;
@@ -40,6 +42,7 @@ QtFrontEnd::~QtFrontEnd()
         if (Runtime::get().frontEnd() == this)
             Runtime::get().install(nullptr);
     }
+    keys_.reset();
     views_.clear();
     actions_.reset();
     if (waitCursorShown_)
