@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "CharacterLimit.h"
 #include "QtFrontEnd.h"
 #include "Resources.h"
 #include "core/Model.h"
@@ -135,6 +136,7 @@ private:
     void onTextEdited(const QString& text);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     bool edited_ = false;
 };
 
@@ -154,6 +156,7 @@ private:
     void onActivated(int index);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     std::vector<std::string> choices_;
     bool edited_ = false;
 };

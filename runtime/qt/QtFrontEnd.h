@@ -4,8 +4,8 @@
 //
 // Threads. FrontEnd callbacks come on procedure threads that hold the baton: they only note
 // which window changed (by handle, never by pointer) and schedule one sync on the Qt thread.
-// The sync takes the baton, looks each noted window up again (Runtime::byHandle) and brings
-// its widgets up to date; many changes between two syncs cost one sync. User input goes the
+// The sync takes the baton, looks each noted window up again (WindowRegistry::byHandle) and
+// brings its widgets up to date; many changes between two syncs cost one sync. User input goes the
 // other way through deliver(), which looks the window up and calls rt::input under one hold
 // of the baton, so a window destroyed meanwhile simply gets nothing.
 

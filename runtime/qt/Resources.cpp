@@ -167,8 +167,8 @@ ShownPicture ShownPicture::load(std::string_view name)
         return shown;
     }
     // A page image (the painter commands of one page), else any image file.
-    auto page = std::make_shared<QPicture>();
-    if (pageimage::load(file.toStdString(), *page, shown.pageMils_)) {
+    auto page = std::make_shared<Page>();
+    if (pageimage::load(file.toStdString(), *page)) {
         shown.page_ = page;
         return shown;
     }
@@ -182,7 +182,8 @@ QSize ShownPicture::size() const
         return image_.size();
     // A page's own size on this screen.
     const double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0;
-    return QSize(qRound(pageMils_.width() * dpi / 1000.0), qRound(pageMils_.height() * dpi / 1000.0));
+    const QSize mils = page_->mils();
+    return QSize(qRound(mils.width() * dpi / 1000.0), qRound(mils.height() * dpi / 1000.0));
 }
 
 void ShownPicture::paint(QPainter& painter, const QRect& target) const
@@ -190,7 +191,7 @@ void ShownPicture::paint(QPainter& painter, const QRect& target) const
     if (page_) {
         // A page is shown as paper: white under whatever the report drew on it.
         painter.fillRect(target, Qt::white);
-        pageimage::replay(painter, *page_, pageMils_, QRectF(target));
+        pageimage::replay(painter, *page_, QRectF(target));
         return;
     }
     if (!image_.isNull())

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
-#include <QPicture>
 #include <QRect>
 #include <QSize>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "core/Model.h"
+#include "report/PageReader.h"
 
 class QPainter;
 
@@ -67,8 +67,7 @@ public:
 
 private:
     QImage image_;
-    std::shared_ptr<QPicture> page_;
-    QSize pageMils_; // a page image's size in thousandths of an inch
+    std::shared_ptr<Page> page_;
 };
 
 } // namespace rt::qt
