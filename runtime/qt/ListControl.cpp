@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "Keys.h"
+#include "Text.h"
 #include "core/Definitions.h"
 #include "core/Events.h"
 #include "core/Input.h"
@@ -19,7 +20,6 @@ namespace rt::qt {
 
 namespace {
 constexpr int frameWidth = 1;
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 } // namespace
 
 ListControl::ListControl(ControlLink link, DialogUnits units, QWidget* parent)

@@ -20,6 +20,7 @@
 #include "MenuBar.h"
 #include "QtFrontEnd.h"
 #include "StatusBar.h"
+#include "Text.h"
 #include "core/Input.h"
 #include "core/Platform.h"
 #include "core/Window.h"
@@ -27,7 +28,6 @@
 namespace rt::qt {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The window's own widgets tell the view about the close box and activation.
 class FrameWindow : public QMainWindow {
