@@ -77,7 +77,7 @@ private:
 void DataFile::Impl::validateDeclaration() const
 {
     for (const FieldDecl& f : decl.fields) {
-        if (f.offset + f.width > decl.recordSize || (f.type == FieldType::Int16 && f.width != 2))
+        if (f.offset + f.bytes() > decl.recordSize || (f.type == FieldType::Int16 && f.width != 2))
             throw std::logic_error("field " + f.name + " does not fit the record of " + decl.name);
     }
     for (std::size_t k = 1; k <= decl.keys.size(); ++k) {
@@ -306,7 +306,7 @@ std::int64_t DataFile::bytes()
         return 0;
     clearError();
     if (c->justRead)
-        return std::int64_t(d_->decl.recordSize);
+        return std::int64_t(d_->decl.declaredRecordSize());
     return d_->driver->storedBytes();
 }
 

@@ -184,12 +184,17 @@ std::string PgFile::expectedIndexDef(int key) const
     return "CREATE INDEX " + indexName(key) + " ON " + schema_ + "." + table_ + " USING btree (" + list + ", id)";
 }
 
+// The stored record as declared: fields, types and widths in characters, one position a
+// character (how the buffer holds a character is not the table's business).
 std::string PgFile::layoutDescriptor() const
 {
-    std::string d = decl_.name + ";" + std::to_string(decl_.recordSize);
-    for (const FieldDecl& f : decl_.fields)
-        d += ";" + f.name + ":" + (f.type == FieldType::Text ? "T" : "I") + ":" + std::to_string(f.offset) + ":" +
+    std::string d = decl_.name + ";" + std::to_string(decl_.declaredRecordSize());
+    std::size_t position = 0;
+    for (const FieldDecl& f : decl_.fields) {
+        d += ";" + f.name + ":" + (f.type == FieldType::Text ? "T" : "I") + ":" + std::to_string(position) + ":" +
              std::to_string(f.width);
+        position += f.width;
+    }
     return d;
 }
 
@@ -370,7 +375,7 @@ void PgFile::readRow(PGresult* r, int row, Row& out) const
     for (const FieldDecl& f : decl_.fields) {
         const char* value = PQgetvalue(r, row, column++);
         if (f.type == FieldType::Text) {
-            assignText(record + f.offset, f.width, std::string_view(value, std::strlen(value)));
+            assignText(record + f.offset, f.bytes(), f.width, std::string_view(value, std::strlen(value)));
         } else {
             const auto n = static_cast<std::int16_t>(toInt(value));
             std::memcpy(record + f.offset, &n, sizeof n);

@@ -1,6 +1,8 @@
 #include "SqliteFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +34,21 @@ bool fileExists(const std::string& path)
         return true;
     errno == ENOENT ? setError(Error::FileNotFound) : reportSqliteError(SQLITE_CANTOPEN, std::strerror(errno));
     return false;
+}
+
+// SQLite opens a file it may not write read-only without a word, and a folder that takes no
+// new file lets every write fail at its journal: the user would learn either only at the first
+// save. Leaves error 5 when this process cannot write the file and its folder.
+bool writableHere(Connection& db, const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (sqlite3_db_readonly(db.handle(), "main") == 1 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        setError(Error::AccessDenied);
+        return false;
+    }
+    return true;
 }
 
 class SqliteFile final : public FileDriver {
@@ -101,6 +118,8 @@ void SqliteFile::open(bool readOnly)
         return;
     Connection db;
     if (!openConnection(db, path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite))
+        return;
+    if (!readOnly && !writableHere(db, path))
         return;
     struct stat st;
     const bool deep = ::stat(path.c_str(), &st) == 0 && st.st_size <= DeepCheckBytes;

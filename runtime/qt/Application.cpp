@@ -29,10 +29,10 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
     // box belongs to their procedure), which would cancel the end after a halt.
     frontEnd->onQuit = [] { QCoreApplication::exit(0); };
-    Runtime& rt = Runtime::get();
+    LogicalThreads& threads = LogicalThreads::get();
     {
         BatonGuard guard;
-        rt.onProgramEnd = [fe = frontEnd.get()] { fe->requestQuit(); };
+        threads.onProgramEnd = [fe = frontEnd.get()] { fe->requestQuit(); };
         rt::start(std::move(mainProcedure));
     }
     QTimer timers;
@@ -44,13 +44,13 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     const std::optional<int> halted = frontEnd->haltCode();
     {
         BatonGuard guard;
-        rt.onProgramEnd = nullptr;
-        rt.install(nullptr);
+        threads.onProgramEnd = nullptr;
+        installFrontEnd(nullptr);
     }
     // After a halt the halting thread waits for good and the files are closed already: the
     // other threads are left waiting rather than unwound a second time.
     if (!halted)
-        rt.shutdownThreads();
+        shutdownThreads();
     frontEnd.reset();
     return halted.value_or(0);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Keys.h"
+#include "Text.h"
 #include "core/Events.h"
 #include "core/Input.h"
 #include "core/Picture.h"
@@ -17,7 +18,6 @@
 namespace rt::qt {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // An edit is accepted when the focus moves on inside the program, not when a menu opens over
 // the field or another program takes the focus.
@@ -130,6 +130,12 @@ void LabelControl::linkTo(QWidget* buddy)
     setTextFormat(Qt::AutoText);
 }
 
+void LabelControl::actOnMnemonic()
+{
+    if (buddy())
+        buddy()->setFocus(Qt::ShortcutFocusReason);
+}
+
 void LabelControl::showModel(const Control& c)
 {
     QString caption = toQString(c.text);
@@ -146,8 +152,10 @@ void LabelControl::showModel(const Control& c)
 // ---- EntryControl
 
 EntryControl::EntryControl(ControlLink link, QWidget* parent)
-    : QLineEdit(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this))
+    : QLineEdit(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this)),
+      limit_(new CharacterLimit(this))
 {
+    setValidator(limit_);
     router_->beforeEnter = [this] { edited_ = false; };
     connect(this, &QLineEdit::textEdited, this, &EntryControl::onTextEdited);
 }
@@ -170,8 +178,7 @@ void EntryControl::focusOutEvent(QFocusEvent* event)
 void EntryControl::showModel(const Control& c)
 {
     router_->setAlerts(c.alerts);
-    if (const int length = pictureLength(c.picture); length > 0 && maxLength() != length)
-        setMaxLength(length);
+    limit_->setLimit(pictureLength(c.picture));
     const QString text = toQString(c.text);
     if (this->text() != text)
         setText(text);
@@ -187,12 +194,14 @@ QSize EntryControl::defaultSize(const Control& c, const Placing& placing) const
 // ---- ComboControl
 
 ComboControl::ComboControl(ControlLink link, QWidget* parent)
-    : QComboBox(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this))
+    : QComboBox(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this)),
+      limit_(new CharacterLimit(this))
 {
     // The combo box has the focus and hands keys to its line edit itself, so its own router
     // sees Enter and the alerted keys first.
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    lineEdit()->setValidator(limit_);
     router_->beforeEnter = [this] { edited_ = false; };
     connect(lineEdit(), &QLineEdit::textEdited, this, &ComboControl::onTextEdited);
     connect(this, qOverload<int>(&QComboBox::activated), this, &ComboControl::onActivated);
@@ -229,8 +238,7 @@ void ComboControl::showModel(const Control& c)
         for (const std::string& choice : choices_)
             addItem(toQString(choice));
     }
-    if (const int length = pictureLength(c.picture); length > 0)
-        lineEdit()->setMaxLength(length);
+    limit_->setLimit(pictureLength(c.picture));
     const QString text = toQString(c.text);
     if (lineEdit()->text() != text)
         lineEdit()->setText(text);

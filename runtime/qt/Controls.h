@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "CharacterLimit.h"
 #include "QtFrontEnd.h"
 #include "Resources.h"
 #include "core/Model.h"
@@ -55,6 +56,10 @@ public:
     virtual QSize defaultSize(const Control& control, const Placing& placing) const;
     // Whether the focus may rest on it (a prompt's mnemonic moves on to the next such control).
     virtual bool takesFocus() const { return false; }
+    // The text whose "&" marks its mnemonic, empty for a control that has none; what Alt with
+    // that letter does to it.
+    virtual QString mnemonicText() const { return {}; }
+    virtual void actOnMnemonic() {}
 
     // The model shown, then enabled, placed and shown or hidden as the model has it.
     void follow(const Control& control, const Placing& placing);
@@ -89,6 +94,8 @@ public:
     PushButtonControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
     bool takesFocus() const override { return true; }
+    QString mnemonicText() const override { return text(); }
+    void actOnMnemonic() override { click(); }
 };
 
 // A flat button showing an icon, its help text as a tool tip.
@@ -108,6 +115,8 @@ public:
     explicit LabelControl(QWidget* parent);
     void showModel(const Control& control) override;
     void linkTo(QWidget* buddy);
+    QString mnemonicText() const override { return buddy() ? text() : QString(); }
+    void actOnMnemonic() override;
 };
 
 // A text entry: typing updates the variable at once; Enter, or the focus leaving after an
@@ -127,6 +136,7 @@ private:
     void onTextEdited(const QString& text);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     bool edited_ = false;
 };
 
@@ -146,6 +156,7 @@ private:
     void onActivated(int index);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     std::vector<std::string> choices_;
     bool edited_ = false;
 };

@@ -3,18 +3,20 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScopedValueRollback>
 
 #include "MessageBox.h"
 #include "StandardActions.h"
+#include "WindowKeys.h"
 #include "WindowView.h"
 #include "core/Events.h"
 #include "core/Model.h"
-#include "core/Runtime.h"
+#include "core/Clock.h"
+#include "core/Cursor.h"
+#include "core/LogicalThreads.h"
+#include "core/MessageBoxes.h"
 #include "core/Window.h"
-#include "report/Printing.h"
+#include "core/WindowRegistry.h"
 
 namespace rt::qt {
 
@@ -24,25 +26,27 @@ QtFrontEnd* theFrontEnd = nullptr;
 // The window `handle` while it exists (under the baton).
 Window* windowOf(int handle)
 {
-    Window* w = Runtime::get().byHandle(handle);
+    Window* w = WindowRegistry::get().byHandle(handle);
     return w && w->handle() == handle ? w : nullptr;
 }
 } // namespace
 
-QtFrontEnd::QtFrontEnd() : actions_(std::make_unique<StandardActions>())
+QtFrontEnd::QtFrontEnd()
+    : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
     theFrontEnd = this;
     BatonGuard guard;
-    Runtime::get().install(this);
+    installFrontEnd(this);
 }
 
 QtFrontEnd::~QtFrontEnd()
 {
     {
         BatonGuard guard;
-        if (Runtime::get().frontEnd() == this)
-            Runtime::get().install(nullptr);
+        if (frontEnd() == this)
+            installFrontEnd(nullptr);
     }
+    keys_.reset();
     views_.clear();
     actions_.reset();
     if (waitCursorShown_)
@@ -100,7 +104,7 @@ void QtFrontEnd::endProgram(int exitCode)
     requestQuit();
     // This thread must never go on: it waits for good, giving the baton up so that the Qt
     // side can close down, and the process ends with the code runApplication returns.
-    Runtime::get().waitUntil([] { return false; });
+    LogicalThreads::get().waitUntil([] { return false; });
 }
 
 void QtFrontEnd::requestQuit()
@@ -205,11 +209,11 @@ void QtFrontEnd::syncWindow(int handle)
 // Which windows take input, and which one is active, as the model has it now (under the baton).
 void QtFrontEnd::followModel()
 {
-    Runtime& rt = Runtime::get();
+    const WindowRegistry& windows = WindowRegistry::get();
     for (auto& [handle, view] : views_)
         if (Window* w = windowOf(handle))
-            view->setAcceptsInput(rt.acceptsInput(*w));
-    Window* active = rt.activeWindow();
+            view->setAcceptsInput(windows.acceptsInput(*w));
+    Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
     if (handle == lastActive_)
         return;
@@ -224,7 +228,7 @@ void QtFrontEnd::tick()
         return;
     const QScopedValueRollback<bool> updating(syncing_, true);
     BatonGuard guard;
-    Runtime::get().tickTimers();
+    Clock::get().tickTimers();
     followModel();
 }
 
@@ -284,7 +288,7 @@ void QtFrontEnd::raiseFrame()
 QWidget* QtFrontEnd::messageParent(int thread) const
 {
     // Over the thread's top window, so the box shows where the user was working.
-    const auto& open = Runtime::get().openWindows();
+    const auto& open = WindowRegistry::get().openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if ((*it)->ownerThread() == thread)
             if (WindowView* v = view((*it)->handle()); v && v->type() == WindowType::Window)
@@ -300,22 +304,7 @@ void QtFrontEnd::perform(int action)
     for (const auto& [h, v] : views_)
         if (v->mdiArea())
             documents = v->mdiArea();
-    if (action == StdAction::PrintSetup)
-        printSetup();
-    else
-        actions_->perform(action, frame(), documents);
-}
-
-void QtFrontEnd::printSetup()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    auto* dialog = new QPrintDialog(printer_.get(), frame());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle("Print Setup");
-    connect(dialog, &QDialog::accepted, this,
-            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
-    dialog->open();
+    actions_->perform(action, frame(), documents);
 }
 
 void QtFrontEnd::applyCursor(const std::string& designator)

@@ -4,8 +4,8 @@
 //
 // Threads. FrontEnd callbacks come on procedure threads that hold the baton: they only note
 // which window changed (by handle, never by pointer) and schedule one sync on the Qt thread.
-// The sync takes the baton, looks each noted window up again (Runtime::byHandle) and brings
-// its widgets up to date; many changes between two syncs cost one sync. User input goes the
+// The sync takes the baton, looks each noted window up again (WindowRegistry::byHandle) and
+// brings its widgets up to date; many changes between two syncs cost one sync. User input goes the
 // other way through deliver(), which looks the window up and calls rt::input under one hold
 // of the baton, so a window destroyed meanwhile simply gets nothing.
 
@@ -26,7 +26,6 @@
 #include "core/FrontEnd.h"
 
 class QMainWindow;
-class QPrinter;
 class QWidget;
 
 namespace rt {
@@ -36,6 +35,7 @@ class Window;
 namespace rt::qt {
 
 class StandardActions;
+class WindowKeys;
 class WindowView;
 
 // What deliver() does with input that arrives while a sync is updating the widgets.
@@ -104,7 +104,6 @@ private:
     void followModel();
     QWidget* messageParent(int thread) const;
     void perform(int action);
-    void printSetup();
     void applyCursor(const std::string& designator);
     void runDeferred();
 
@@ -119,7 +118,7 @@ private:
     bool waitCursorShown_ = false;
     std::atomic<int> haltCode_{-1};
     std::unique_ptr<StandardActions> actions_;
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<WindowKeys> keys_;
 };
 
 } // namespace rt::qt

@@ -10,10 +10,13 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "PrintSetupDialog.h"
 #include "core/Model.h"
+#include "report/Printing.h"
 
 namespace rt::qt {
 
+StandardActions::StandardActions() = default;
 StandardActions::~StandardActions() { delete help_.data(); }
 
 bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
@@ -44,6 +47,9 @@ bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
     case StdAction::Copy:
     case StdAction::Paste:
         clipboard(action);
+        return true;
+    case StdAction::PrintSetup:
+        printSetup(frame);
         return true;
     default:
         return false;
@@ -101,6 +107,14 @@ void StandardActions::showHelp(const QString& page, QWidget* frame)
     help_->show();
     help_->raise();
     help_->activateWindow();
+}
+
+void StandardActions::printSetup(QWidget* frame)
+{
+    auto* dialog = new PrintSetupDialog(rt::printing::choice(), frame);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [dialog] { rt::printing::choose(dialog->choice()); });
+    dialog->open();
 }
 
 } // namespace rt::qt

@@ -1,6 +1,6 @@
 #pragma once
 // The menu items whose work the window system does: arranging the documents, the help
-// window, and the clipboard in the focused field.
+// window, the clipboard in the focused field, and choosing the printer for later reports.
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +15,7 @@ namespace rt::qt {
 class StandardActions : public QObject {
     Q_OBJECT
 public:
+    StandardActions();
     ~StandardActions() override;
 
     // Does `action` (core/Model.h StdAction) for the frame `frame` with its work area `documents`
@@ -25,6 +26,7 @@ private:
     void clipboard(int action);
     void arrangeIcons(QMdiArea& documents);
     void showHelp(const QString& page, QWidget* frame);
+    void printSetup(QWidget* frame);
 
     QPointer<QTextBrowser> help_;
 };

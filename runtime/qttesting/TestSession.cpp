@@ -20,9 +20,9 @@ TestSession::~TestSession()
     timer_->stop();
     {
         BatonGuard guard;
-        Runtime::get().install(nullptr);
+        installFrontEnd(nullptr);
     }
-    Runtime::get().shutdownThreads();
+    shutdownThreads();
     frontEnd_.reset();
     QCoreApplication::processEvents();
 }
@@ -47,9 +47,9 @@ bool TestSession::settle(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool idle = false;
         {
-            Runtime& rt = Runtime::get();
-            std::unique_lock<std::mutex> lock(rt.baton());
-            idle = rt.waitIdle(lock, 5);
+            LogicalThreads& threads = LogicalThreads::get();
+            std::unique_lock<std::mutex> lock(threads.baton());
+            idle = threads.waitIdle(lock, 5);
         }
         // Settled: nothing to do for two rounds running, so the widgets' own echoes are in too.
         quietRounds = idle && !frontEnd_->hasPendingSync() ? quietRounds + 1 : 0;

@@ -14,6 +14,7 @@
 #include "PreviewFixture.h"
 #include "core/Runtime.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "preview/Preview.h"
 #include "qttesting/TestSession.h"
 #include "testing/Headless.h"
@@ -38,7 +39,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
 
 rt::Window* previewWindow()
 {
-    for (rt::Window* w : rt::Runtime::get().openWindows())
+    for (rt::Window* w : rt::WindowRegistry::get().openWindows())
         if (w->structure() == PreviewStructure)
             return w;
     return nullptr;

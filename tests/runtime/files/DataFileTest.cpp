@@ -8,6 +8,7 @@
 #include "Items.h"
 #include "Station.h"
 #include "StoreUnderTest.h"
+#include "TextWidths.h"
 #include "core/Errors.h"
 
 using rt::DataFile;
@@ -266,9 +267,9 @@ TEST_P(ItemFile, BytesIsTheFileSizeUntilAReadThenTheRecordSize)
                                     : std::int64_t(std::filesystem::file_size(dir.file("ITEMS.db")));
     EXPECT_EQ(items().bytes(), stored);
     items().next();
-    EXPECT_EQ(items().bytes(), std::int64_t(sizeof(Item)));
+    EXPECT_EQ(items().bytes(), 12 + 2 + 8) << "the declared record, a byte a character";
     items().set();
-    EXPECT_GT(items().bytes(), std::int64_t(sizeof(Item)));
+    EXPECT_GT(items().bytes(), 22);
 }
 
 TEST_P(ItemFile, TextIsStoredByteForByteWithinItsWidth)
@@ -284,7 +285,7 @@ TEST_P(ItemFile, TextIsStoredByteForByteWithinItsWidth)
         {"a%_\\*?", "a%_\\*?"},
         {"exactly12chr", "exactly12chr"},
         {"longer than twelve", "longer than "},
-        {"abcdefghijk\xC3\xA9", "abcdefghijk"},     // a 2-byte letter that would be cut in half
+        {"abcdefghijk\xC3\xA9", "abcdefghijk\xC3\xA9"}, // the width counts characters, not bytes
         {"Zo\xC3\xAB \xC3\x85ngstr", "Zo\xC3\xAB \xC3\x85ngstr"},
         {"  lead", "  lead"},
     };
@@ -387,6 +388,36 @@ std::int64_t selectNumber(const std::string& path, const std::string& sql)
     sqlite3_finalize(s);
     sqlite3_close(db);
     return n;
+}
+
+// A text field holds its width in characters of any script, whether the text comes through the
+// record buffer or was stored longer by another program; the key finds it by its whole text.
+TEST_P(ItemFile, TextFieldsHoldTheirWidthInCharactersOfAnyScript)
+{
+    const auto cases = testing_texts::textWidthCases(decltype(Item::NAME)::width);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        add(cases[i].typed, std::int16_t(i));
+    items().close();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string values = "('" + cases[i].typed + "', " + std::to_string(1000 + i) + ", '')";
+        if (store->isServer())
+            ASSERT_EQ(store->database().exec("INSERT INTO items (name, code, note) VALUES " + values), "");
+        else
+            runSql(dir.file("ITEMS.db"), "INSERT INTO records(NAME, CODE, NOTE) VALUES " + values);
+    }
+    items().open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        for (int code : {int(i), int(1000 + i)}) {
+            setItem(cases[i].kept, std::int16_t(code));
+            items().setFromBuffer(byCode());
+            items().next();
+            ASSERT_EQ(rt::errorCode(), 0);
+            EXPECT_EQ(ITM.CODE, code);
+            EXPECT_EQ(itemName(), cases[i].kept) << (code < 1000 ? "through the buffer" : "stored longer");
+        }
+    }
 }
 
 // Overwrites the root page of index `index` with garbage.
