@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
@@ -15,6 +14,7 @@
 #include "PageImage.h"
 #include "PrintJob.h"
 #include "core/Events.h"
+#include "core/FixedText.h"
 #include "core/Runtime.h"
 
 namespace rt::printing {
@@ -221,11 +221,11 @@ void setUp(QPrinter& printer, const PrintJob& job, const Destination& d)
 
 // One page unit is one thousandth of an inch from the paper's corner, whatever the printer's
 // resolution; a page image of another paper size keeps its true size rather than stretching.
-void printPage(QPainter& painter, QPrinter& printer, const QPicture& picture, QSize pageMils)
+void printPage(QPainter& painter, QPrinter& printer, const Page& page)
 {
-    const QRectF target(0, 0, pageMils.width() * printer.logicalDpiX() / 1000.0,
-                        pageMils.height() * printer.logicalDpiY() / 1000.0);
-    pageimage::replay(painter, picture, pageMils, target);
+    const QRectF target(0, 0, page.mils().width() * printer.logicalDpiX() / 1000.0,
+                        page.mils().height() * printer.logicalDpiY() / 1000.0);
+    pageimage::replay(painter, page, target);
 }
 
 // The user hears of it from the printing (procedure) thread; a front-end thread cannot wait
@@ -307,19 +307,18 @@ struct PrintStream::Private {
         return !failed;
     }
 
-    void send(const QPicture& picture, QSize mils)
+    void send(const Page& page)
     {
         if (sentPages++ > 0)
             printer->newPage();
-        printPage(painter, *printer, picture, mils);
+        printPage(painter, *printer, page);
     }
 
     void resend(const std::string& file)
     {
-        QPicture picture;
-        QSize mils;
-        if (pageimage::load(file, picture, mils))
-            send(picture, mils);
+        Page page;
+        if (pageimage::load(file, page))
+            send(page);
     }
 
     // The finished file takes its name only now; a chosen file is written anew by each job.
@@ -363,11 +362,16 @@ void PrintStream::add(const std::string& pageFile)
 {
     if (d->ended)
         return;
-    QPicture picture;
-    QSize mils;
-    if (!pageimage::load(pageFile, picture, mils) || !d->begin())
+    Page page;
+    std::string why;
+    if (!pageimage::load(pageFile, page, &why)) {
+        // The other pages still print; this one is left out, and the user is told which.
+        tell("The page " + clip(pageFile) + " could not be read (" + why + "); it is not printed.");
         return;
-    d->send(picture, mils);
+    }
+    if (!d->begin())
+        return;
+    d->send(page);
     d->printed.push_back(pageFile);
 }
 

@@ -248,14 +248,13 @@ TEST_F(Printing, APrintedPageIsThePreviewedImage)
     auto report = labels(5, &list);
     report->endPage();
     // What the preview shows: the page image replayed at 100 dpi.
-    QPicture picture;
-    QSize page;
-    ASSERT_TRUE(pageimage::load(pageimage::pathOf(list.at(1)), picture, page));
+    Page picture;
+    ASSERT_TRUE(pageimage::load(pageimage::pathOf(list.at(1)), picture));
     QImage shown(850, 1100, QImage::Format_RGB32);
     shown.fill(Qt::white);
     {
         QPainter p(&shown);
-        pageimage::replay(p, picture, page, QRectF(0, 0, 850, 1100));
+        pageimage::replay(p, picture, QRectF(0, 0, 850, 1100));
     }
     report->setPrintPreviewed(true);
     report->close();
