@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -32,6 +33,7 @@ PrintSetupDialog::PrintSetupDialog(const rt::printing::PrinterChoice& current, Q
     setObjectName("ZavoPrintSetup");
     buildControls();
     showChoice(current);
+    setMinimumWidth(420); // room for a file's path
 }
 
 void PrintSetupDialog::buildControls()
@@ -56,7 +58,9 @@ void PrintSetupDialog::buildControls()
 
     auto* form = new QFormLayout(this);
     form->addRow("&Printer:", printer_);
-    form->addRow("&File:", fileRow);
+    auto* fileLabel = new QLabel("&File:", this);
+    fileLabel->setBuddy(file_); // a row of two has no buddy of its own
+    form->addRow(fileLabel, fileRow);
     form->addRow("P&aper:", paper_);
     form->addRow(buttons_);
 
