@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "Keys.h"
+#include "Text.h"
 #include "core/Definitions.h"
 #include "core/Events.h"
 #include "core/Input.h"
@@ -19,7 +20,6 @@ namespace rt::qt {
 
 namespace {
 constexpr int frameWidth = 1;
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 } // namespace
 
 ListControl::ListControl(ControlLink link, DialogUnits units, QWidget* parent)
@@ -243,7 +243,7 @@ void ListControl::paintCell(QPainter& painter, const ListColumn& column, const Q
 void ListControl::keyPressEvent(QKeyEvent* event)
 {
     const KeyPress key = keyPressOf(*event);
-    if (key.code == 0 || (key.code & 0xFF) == Key::Tab)
+    if ((key.code == 0 && key.character == 0) || (key.code & 0xFF) == Key::Tab)
         return QWidget::keyPressEvent(event);
     link_.send([key](Window& w, int f) { input::key(w, f, key.code, key.character); });
     event->accept();

@@ -428,3 +428,53 @@ TEST(UseCounts, AHaltClosesTheFilesAndTheUnwoundReleasesLeaveZero)
 }
 
 } // namespace
+
+TEST(TruncatedFile, IsReportedAndNeverModified)
+{
+    struct Case {
+        const char* what;
+        std::uintmax_t (*keep)(std::uintmax_t size, std::int64_t pageSize); // bytes left
+    } cases[] = {
+        {"half", [](std::uintmax_t size, std::int64_t) { return size / 2; }},
+        {"one page", [](std::uintmax_t, std::int64_t page) { return std::uintmax_t(page); }},
+        {"zero bytes", [](std::uintmax_t, std::int64_t) { return std::uintmax_t(0); }},
+    };
+    for (const char* name : {"ZAVODEM1", "ZAVODEM2"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.what);
+            TempDir dir;
+            rt::DataFile::setDirectory(dir.path());
+            std::vector<Person> people;
+            for (int i = 0; i < 200; ++i)
+                people.push_back({"Person " + std::to_string(i), std::int16_t(i), {"Child " + std::to_string(i)}});
+            seed(people);
+            const std::string path = dir.file(std::string(name) + ".db");
+            const std::int64_t pageSize = selectNumber(path, "PRAGMA page_size");
+            const std::uintmax_t size = std::filesystem::file_size(path);
+            ASSERT_GT(size, std::uintmax_t(2 * pageSize)) << "the file spans several pages";
+            std::filesystem::resize_file(path, c.keep(size, pageSize));
+            std::ifstream in(path, std::ios::binary);
+            const std::string truncated((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+            Headless ui;
+            ui.start([] {
+                zavo::usePeopleFile();
+                zavo::useRelationsFile();
+                zavo::releaseRelationsFile();
+                zavo::releasePeopleFile();
+            });
+            // Whatever the check makes of it, it says so, and No to a rebuild leaves it alone.
+            ASSERT_NE(ui.messageBox(), nullptr) << "the truncated file was taken without a word";
+            const std::string first = ui.messageBox()->text;
+            EXPECT_NE(first.find(name), std::string::npos) << first;
+            for (int i = 0; i < 3 && ui.messageBox(); ++i)
+                ui.answer(ui.messageBox()->caption == "Invalid Key" ? Button::No : Button::Ok);
+            EXPECT_TRUE(ui.halted()) << first;
+            std::ifstream after(path, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(now.size(), truncated.size());
+            EXPECT_TRUE(now == truncated) << "the file was changed";
+            RecordProperty(std::string(name) + " " + c.what, first);
+        }
+    }
+}
