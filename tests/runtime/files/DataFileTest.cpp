@@ -78,6 +78,12 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Drivers, ItemFile, BothDrivers, driverName);
 
+// Cases about SQLite's files themselves.
+class SqliteItemFile : public ItemFileBase {
+protected:
+    void SetUp() override { startFiles(Driver::Sqlite); }
+};
+
 class FreshStore : public ::testing::TestWithParam<Driver> {};
 INSTANTIATE_TEST_SUITE_P(Drivers, FreshStore, BothDrivers, driverName);
 
@@ -392,7 +398,7 @@ std::int64_t selectNumber(const std::string& path, const std::string& sql)
 
 // A thread keeps a closed file attached for its next open, so that open must still read the file
 // as it is now: written meanwhile by another program, or replaced by another file.
-TEST_F(ItemFile, AReopenReadsTheFileAsItIsNow)
+TEST_F(SqliteItemFile, AReopenReadsTheFileAsItIsNow)
 {
     add("first");
     items().set(byName());
