@@ -54,26 +54,27 @@ data="$work/data" runtime="$work/runtime"
 mkdir -p "$data" && mkdir -m 700 "$runtime"
 "$root/usr/bin/zavodemo-sample-data" --people 20 --dir "$data"
 [ -s "$data/ZAVODEM1.db" ] || fail "the sample-data tool wrote no people"
-(cd "$data" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen exec "$program") >"$work/app.log" 2>&1 &
+
+# A virtual display of its own, so that the frame is a real window that can be looked for.
+exec 9> >(cat >"$work/displayfd")
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 9>&-
+for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+display=":$(head -1 "$work/displayfd")"
+[ "$display" != ":" ] || fail "no virtual display"
+trap 'cleanup; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
+(cd "$data" && DISPLAY="$display" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# The running copy answers on its single-instance socket once its frame is up.
-state() {
-  python3 - "$runtime/zavodemo-$(id -u)" <<'PY' 2>/dev/null || true
-import socket, sys
-s = socket.socket(socket.AF_UNIX)
-s.settimeout(2)
-s.connect(sys.argv[1])
-s.sendall(b"state\n")
-print(s.recv(200).decode().strip())
-PY
-}
-up=""
-for _ in $(seq 100); do
+# Started means its frame is on the display, under the program's title.
+frame=""
+for _ in $(seq 150); do
   kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the installed program ended at start"; }
-  up=$(state)
-  case "$up" in frame=1*) break ;; esac
+  frame=$(DISPLAY="$display" xdotool search --name "ZAVO Printing Support Tools Demo" 2>/dev/null | head -1 || true)
+  [ -n "$frame" ] && break
   sleep 0.1
 done
-case "$up" in frame=1*) ;; *) cat "$work/app.log" >&2; fail "the installed program showed no frame" ;; esac
-echo "installed program started: $up"
+[ -n "$frame" ] || { cat "$work/app.log" >&2; fail "the installed program showed no frame"; }
+echo "installed program started: frame window $frame"
