@@ -16,6 +16,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "Accessibility.h"
 #include "WindowView.h"
 #include "core/Events.h"
 #include "core/Input.h"
@@ -52,6 +53,7 @@ constexpr ButtonKind buttonKinds[] = {{Button::Ok, QMessageBox::Ok},
 QtFrontEnd::QtFrontEnd()
 {
     theFrontEnd = this;
+    installAccessibility();
     BatonGuard guard;
     Runtime::get().install(this);
 }
