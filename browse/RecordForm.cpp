@@ -175,7 +175,15 @@ rt::EndTurn RecordForm::insertRecord()
 rt::EndTurn RecordForm::changeRecord()
 {
     state_.ownResponse = RESP::CANCELLED;
-    switch (changeWithRetries([this] { return plan_.updateRule(saved_.data(), saved_.size()); })) {
+    const Rule update = [this] {
+        const std::int32_t result = plan_.updateRule(saved_.data(), saved_.size());
+        // A change refused because another station changed the record leaves the stored record
+        // in the buffer: the form shows it, not the edits that were dropped.
+        if (result != 0)
+            window_->display();
+        return result;
+    };
+    switch (changeWithRetries(update)) {
     case ChangeOutcome::Written:
         recordWritten();
         break;

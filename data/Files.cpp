@@ -17,10 +17,10 @@ rt::FileDecl peopleDeclaration()
     return {"SQLITE",
             "ZAVODEM1",
             sizeof(PeopleRecord),
-            {{"NAME", FieldType::Text, offsetof(PeopleRecord, NAME), sizeof PeopleRecord::NAME},
-             {"ADDR1", FieldType::Text, offsetof(PeopleRecord, ADDR1), sizeof PeopleRecord::ADDR1},
-             {"ADDR2", FieldType::Text, offsetof(PeopleRecord, ADDR2), sizeof PeopleRecord::ADDR2},
-             {"ADDR3", FieldType::Text, offsetof(PeopleRecord, ADDR3), sizeof PeopleRecord::ADDR3},
+            {{"NAME", FieldType::Text, offsetof(PeopleRecord, NAME), decltype(PeopleRecord::NAME)::width},
+             {"ADDR1", FieldType::Text, offsetof(PeopleRecord, ADDR1), decltype(PeopleRecord::ADDR1)::width},
+             {"ADDR2", FieldType::Text, offsetof(PeopleRecord, ADDR2), decltype(PeopleRecord::ADDR2)::width},
+             {"ADDR3", FieldType::Text, offsetof(PeopleRecord, ADDR3), decltype(PeopleRecord::ADDR3)::width},
              {"FAMILYNBR", FieldType::Int16, offsetof(PeopleRecord, FAMILYNBR), sizeof PeopleRecord::FAMILYNBR}},
             {{"NPD:KEY_NAME", {1}}, {"NPD:FAMILYNBR_KE", {5}}}};
 }
@@ -31,7 +31,7 @@ rt::FileDecl relationsDeclaration()
             "ZAVODEM2",
             sizeof(RelationRecord),
             {{"FAMILYNBR", FieldType::Int16, offsetof(RelationRecord, FAMILYNBR), sizeof RelationRecord::FAMILYNBR},
-             {"CHILDNAME", FieldType::Text, offsetof(RelationRecord, CHILDNAME), sizeof RelationRecord::CHILDNAME}},
+             {"CHILDNAME", FieldType::Text, offsetof(RelationRecord, CHILDNAME), decltype(RelationRecord::CHILDNAME)::width}},
             {{"CHI:FAMILYNBR_KE", {1, 2}}}};
 }
 

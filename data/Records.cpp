@@ -34,6 +34,6 @@ void clear(RelationRecord& r)
 
 void clearHigh(RelationRecord& r)
 {
-    std::memset(r.CHILDNAME, 0xFF, sizeof r.CHILDNAME);
+    std::memset(r.CHILDNAME.data, 0xFF, sizeof r.CHILDNAME.data);
     r.FAMILYNBR = 32767;
 }

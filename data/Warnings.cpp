@@ -154,7 +154,7 @@ std::string errorDescription()
                                  ? rt::clip(rt::fileError()) + " (" + rt::clip(rt::fileErrorCode()) + ")"
                                  : rt::clip(rt::error()) + " (" + std::to_string(code) + ")";
     constexpr std::size_t Width = 150;
-    return rt::clip(std::string_view(text).substr(0, rt::fittingBytes(text, Width)));
+    return rt::clip(std::string_view(text).substr(0, rt::fittingBytes(text, text.size(), Width)));
 }
 
 std::int32_t standardWarning(std::int32_t number, std::string_view t1, std::string_view t2, std::string_view t3,

@@ -249,7 +249,8 @@ private:
         if (state_.windowOpened) {
             if (preview_ && state_.ownResponse == RESP::COMPLETED)
                 offerPreview();
-            report_->close();
+            report_->close(state_.ownResponse == RESP::COMPLETED ? rt::Report::Ending::Completed
+                                                                 : rt::Report::Ending::Cancelled);
             state_.windowOpened = false;
         }
         pages_.free();

@@ -97,7 +97,7 @@ bool writeSampleData(const std::string& directory, std::int64_t people, std::uin
             clear(CHI);
             CHI.FAMILYNBR = NPD.FAMILYNBR;
             rt::assignText(CHI.CHILDNAME, std::string(pick(random, FirstNames)) + " " +
-                                              std::string(NPD.NAME, std::string_view(NPD.NAME, 25).find(',')));
+                                              rt::clippedText(NPD.NAME).substr(0, rt::clippedText(NPD.NAME).find(',')));
             relationsFile.add();
             ++written.relations;
         }

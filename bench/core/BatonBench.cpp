@@ -17,7 +17,7 @@ constexpr int OK = 1;
 
 void BM_EventRoundTripToWaitingProcedure(benchmark::State& state)
 {
-    rt::Runtime& runtime = rt::Runtime::get();
+    rt::LogicalThreads& threads = rt::LogicalThreads::get();
     rt::Window* window = nullptr;
     long handled = 0;
     {
@@ -31,13 +31,13 @@ void BM_EventRoundTripToWaitingProcedure(benchmark::State& state)
         });
     }
     {
-        std::unique_lock<std::mutex> lock(runtime.baton());
-        runtime.waitIdle(lock, 5000);
+        std::unique_lock<std::mutex> lock(threads.baton());
+        threads.waitIdle(lock, 5000);
     }
     for (auto _ : state) {
-        std::unique_lock<std::mutex> lock(runtime.baton());
+        std::unique_lock<std::mutex> lock(threads.baton());
         window->post(rt::Event::Accepted, OK);
-        if (!runtime.waitIdle(lock, 5000)) {
+        if (!threads.waitIdle(lock, 5000)) {
             state.SkipWithError("the procedure did not wait again");
             break;
         }
@@ -46,7 +46,7 @@ void BM_EventRoundTripToWaitingProcedure(benchmark::State& state)
         rt::BatonGuard guard;
         window->post(rt::Event::CloseWindow);
     }
-    runtime.shutdownThreads();
+    rt::shutdownThreads();
     if (handled != static_cast<long>(state.iterations()))
         state.SkipWithError("events were lost");
 }

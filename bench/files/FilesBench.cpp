@@ -67,9 +67,9 @@ public:
 void readRow(sqlite3_stmt* s, PeopleRecord& r, std::int64_t& rowid)
 {
     rowid = sqlite3_column_int64(s, 0);
-    char* fields[] = {r.NAME, r.ADDR1, r.ADDR2, r.ADDR3};
+    rt::TextField<25>* fields[] = {&r.NAME, &r.ADDR1, &r.ADDR2, &r.ADDR3};
     for (int i = 0; i < 4; ++i)
-        rt::assignText(fields[i], 25,
+        rt::assignText(*fields[i],
                        std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, i + 1)),
                                         std::size_t(sqlite3_column_bytes(s, i + 1))));
     r.FAMILYNBR = static_cast<std::int16_t>(sqlite3_column_int(s, 5));
@@ -285,9 +285,9 @@ void UpdateRule_Sqlite(benchmark::State& state)
         readRow(get, stored, rowid);
         sqlite3_reset(get);
         if (std::memcmp(&stored, &saved, sizeof saved) == 0) {
-            const char* fields[] = {r.NAME, r.ADDR1, r.ADDR2, r.ADDR3};
+            const rt::TextField<25>* fields[] = {&r.NAME, &r.ADDR1, &r.ADDR2, &r.ADDR3};
             for (int f = 0; f < 4; ++f) {
-                const std::string text = rt::clippedText(fields[f], 25);
+                const std::string text = rt::clippedText(*fields[f]);
                 sqlite3_bind_text(put, f + 1, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
             }
             sqlite3_bind_int(put, 5, r.FAMILYNBR);

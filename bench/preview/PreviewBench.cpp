@@ -1,6 +1,6 @@
 // Costs of the preview: opening it on a long report beside a one-page one (only the page shown
-// is read), and drawing a page at 250 % as the image control does beside a bare
-// QPainter::drawPicture of the same file into an image of the same size.
+// is read), and drawing a page at 250 % as the image control does (read, check, replay) beside
+// a bare QPicture of the same page loaded and drawn into an image of the same size.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -51,6 +51,19 @@ public:
         return list;
     }
     std::string firstFile() { return rt::pageimage::pathOf(of(1).at(1)); }
+    // The same first page as Qt's own picture file.
+    QString bareFile()
+    {
+        const QString file = QString::fromStdString(folder_.path()) + "/bare.pic";
+        QPicture picture;
+        {
+            QPainter p(&picture);
+            drawListingPage(p, 1);
+        }
+        picture.setBoundingRect(QRect(QPoint(0, 0), letter));
+        picture.save(file);
+        return file;
+    }
 
 private:
     rt::pageimage::Folder folder_;
@@ -91,13 +104,12 @@ void BM_ShowPageZoomed(benchmark::State& state)
     const std::string file = lists().firstFile();
     const QSize size = zoomedPixels();
     for (auto _ : state) {
-        QPicture picture;
-        QSize mils;
-        rt::pageimage::load(file, picture, mils);
+        rt::Page page;
+        rt::pageimage::load(file, page);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
-        rt::pageimage::replay(painter, picture, mils, QRectF(QPointF(0, 0), QSizeF(size)));
+        rt::pageimage::replay(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -108,7 +120,7 @@ BENCHMARK(BM_ShowPageZoomed)->Unit(benchmark::kMillisecond);
 // The raw equivalent: QPicture::load and a bare drawPicture scaled to the same image.
 void BM_BareDrawPictureZoomed(benchmark::State& state)
 {
-    const QString file = QString::fromStdString(lists().firstFile());
+    const QString file = lists().bareFile();
     const QSize size = zoomedPixels();
     for (auto _ : state) {
         QPicture picture;

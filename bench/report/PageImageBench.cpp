@@ -29,8 +29,7 @@ struct Page {
     rt::PageImageList list;
     std::unique_ptr<rt::Report> report;
     rt::PageLayout layout;
-    QPicture picture;
-    QSize mils;
+    rt::Page image;
 
     Page()
     {
@@ -49,7 +48,7 @@ struct Page {
         }
         report->endPage();
         layout = report->page(1);
-        rt::pageimage::load(rt::pageimage::pathOf(list.at(1)), picture, mils);
+        rt::pageimage::load(rt::pageimage::pathOf(list.at(1)), image);
     }
 };
 
@@ -128,7 +127,7 @@ void pdfPages(benchmark::State& state, Paint paint)
 void BM_ReplayIntoPdf(benchmark::State& state)
 {
     pdfPages(state, [](QPainter& p, QPdfWriter& w) {
-        rt::pageimage::replay(p, page().picture, page().mils, QRectF(0, 0, w.width(), w.height()));
+        rt::pageimage::replay(p, page().image, QRectF(0, 0, w.width(), w.height()));
     });
 }
 BENCHMARK(BM_ReplayIntoPdf)->Unit(benchmark::kMillisecond);
@@ -159,7 +158,7 @@ void zoomed(benchmark::State& state, Paint paint)
 
 void BM_ReplayAt250Percent(benchmark::State& state)
 {
-    zoomed(state, [](QPainter& p, const QRectF& target) { rt::pageimage::replay(p, page().picture, page().mils, target); });
+    zoomed(state, [](QPainter& p, const QRectF& target) { rt::pageimage::replay(p, page().image, target); });
 }
 BENCHMARK(BM_ReplayAt250Percent)->Unit(benchmark::kMillisecond);
 

@@ -31,6 +31,7 @@
 #include "core/Input.h"
 #include "core/Runtime.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "data/Files.h"
 #include "data/Records.h"
 #include "files/DataFile.h"
@@ -62,11 +63,11 @@ long residentKiB()
 // Runs `procedure` on a logical thread and waits until it has ended.
 void runToEnd(rt::Procedure procedure)
 {
-    rt::Runtime& runtime = rt::Runtime::get();
-    std::unique_lock<std::mutex> lock(runtime.baton());
+    rt::LogicalThreads& threads = rt::LogicalThreads::get();
+    std::unique_lock<std::mutex> lock(threads.baton());
     rt::start(std::move(procedure));
-    while (runtime.liveThreads() > 0)
-        runtime.waitIdle(lock, 1000);
+    while (threads.liveThreads() > 0)
+        threads.waitIdle(lock, 1000);
 }
 
 // One data folder per size, filled once: n people, and two relations for every second family.
@@ -120,7 +121,7 @@ DataFolders& data()
 
 rt::Window* openWindow(std::string_view structure)
 {
-    for (rt::Window* w : rt::Runtime::get().openWindows())
+    for (rt::Window* w : rt::WindowRegistry::get().openWindows())
         if (w->structure() == structure)
             return w;
     return nullptr;
@@ -138,7 +139,7 @@ struct RunFigures {
 // One report from its start to its end, with the timer ticking every 10 ms.
 RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
 {
-    rt::Runtime& runtime = rt::Runtime::get();
+    rt::LogicalThreads& threads = rt::LogicalThreads::get();
     rt::printing::usePdfSink(pdf);
     GLO::PREVIEWREQ = preview ? 1 : 0;
     RunFigures f;
@@ -149,20 +150,20 @@ RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
     const auto start = Clock::now();
     auto next = start;
     {
-        std::unique_lock<std::mutex> lock(runtime.baton());
+        std::unique_lock<std::mutex> lock(threads.baton());
         rt::start(report);
-        runtime.waitIdle(lock, 10000);
+        threads.waitIdle(lock, 10000);
     }
     rt::Window* previewWindow = nullptr;
     for (;;) {
         next += TickPeriod;
         std::this_thread::sleep_until(next);
-        std::unique_lock<std::mutex> lock(runtime.baton());
+        std::unique_lock<std::mutex> lock(threads.baton());
         const bool running = openWindow(std::string(report == &REPORTBYNAME ? "REPORTBYNAME" : "TWOUPLABELS") +
                                         "$PROGRESSWINDOW") != nullptr;
         const auto t0 = Clock::now();
-        runtime.tickTimers();
-        runtime.waitIdle(lock, 10000);
+        rt::Clock::get().tickTimers();
+        threads.waitIdle(lock, 10000);
         const double work = ms(Clock::now() - t0);
         rssPeak = std::max(rssPeak, residentKiB());
         if (running) {
@@ -170,7 +171,7 @@ RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
             f.tickMs.push_back(work);
         }
         previewWindow = openWindow("PRINTPREVIEW$PREVIEWWINDOW");
-        if (previewWindow || runtime.liveThreads() == 0)
+        if (previewWindow || threads.liveThreads() == 0)
             break;
     }
     f.generateMs = ms(Clock::now() - start);
@@ -182,9 +183,9 @@ RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
         f.pages = std::atoi(count.c_str() + 3);
         const auto t0 = Clock::now();
         rt::input::pressButton(*previewWindow, PRINT);
-        std::unique_lock<std::mutex> lock(runtime.baton());
-        while (runtime.liveThreads() > 0)
-            runtime.waitIdle(lock, 1000);
+        std::unique_lock<std::mutex> lock(threads.baton());
+        while (threads.liveThreads() > 0)
+            threads.waitIdle(lock, 1000);
         f.printMs = ms(Clock::now() - t0);
         rssPeak = std::max(rssPeak, residentKiB());
     }

@@ -37,8 +37,14 @@ inline Binding bindText(char (&field)[N])
 {
     return bindText(field, N);
 }
+// A record's text field of W characters.
+template <std::size_t W>
+inline Binding bindText(TextField<W>& field)
+{
+    return {[&field] { return clippedText(field); }, [&field](std::string_view t) { assignText(field, t); }};
+}
 
-// A std::string variable of at most `width` bytes, blank padded like a text field.
+// A std::string variable of at most `width` characters, blank padded like a text field.
 inline Binding bindString(std::string& s, std::size_t width)
 {
     return {[&s] { return clip(s); }, [&s, width](std::string_view t) { s = padded(t, width); }};

@@ -30,4 +30,10 @@ public:
     virtual void endProgram(int exitCode) = 0;
 };
 
+// The installed front end; nullptr when none is.
+FrontEnd* frontEnd();
+// Installs a front end; it stays installed until replaced. Not thread-safe: call before any
+// procedure runs.
+void installFrontEnd(FrontEnd* frontEnd);
+
 } // namespace rt

@@ -4,9 +4,12 @@
 #include <cctype>
 
 #include "Events.h"
+#include "FixedText.h"
+#include "LogicalThreads.h"
+#include "MessageBoxes.h"
 #include "Picture.h"
-#include "Runtime.h"
 #include "Window.h"
+#include "WindowRegistry.h"
 
 namespace rt::input {
 
@@ -14,7 +17,7 @@ namespace {
 // The control `field` when the window takes input and the control is usable.
 Control* usable(Window& window, int field)
 {
-    if (!Runtime::get().acceptsInput(window))
+    if (!WindowRegistry::get().acceptsInput(window))
         return nullptr;
     Control* c = window.control(field);
     return c && c->enabled && !c->hidden ? c : nullptr;
@@ -46,6 +49,18 @@ void postKeyEvent(Window& window, int event, int field, int keyCode, int keyChar
     window.post(event, field, keyCode, keyChar);
 }
 
+// What an entry keeps of typed text: no more characters than its text picture holds, so the
+// entry never shows what the field it edits would not store.
+std::string_view fitToPicture(const Control& c, std::string_view text)
+{
+    if (c.type != ControlType::Entry && c.type != ControlType::Combo)
+        return text;
+    const Picture p = Picture::parse(c.picture);
+    if (p.kind != Picture::Kind::Text || p.width <= 0)
+        return text;
+    return text.substr(0, fittingBytes(text, text.size(), static_cast<std::size_t>(p.width)));
+}
+
 int defaultButton(const Window& window)
 {
     for (const Control& c : window.controls())
@@ -58,7 +73,7 @@ int defaultButton(const Window& window)
 void chooseMenu(Window& window, int field)
 {
     BatonGuard guard;
-    if (!Runtime::get().acceptsInput(window))
+    if (!WindowRegistry::get().acceptsInput(window))
         return;
     if (window.menuEntry(field))
         window.post(Event::Accepted, field);
@@ -77,6 +92,7 @@ void editText(Window& window, int field, std::string_view text)
     Control* c = usable(window, field);
     if (!c)
         return;
+    text = fitToPicture(*c, text);
     c->text = text;
     if (c->binding)
         c->binding.set(text);
@@ -214,14 +230,14 @@ void focus(Window& window, int field)
 void activate(Window& window)
 {
     BatonGuard guard;
-    if (window.isOpen() && !Runtime::get().pendingMessage(window.ownerThread()))
-        Runtime::get().activate(window);
+    if (window.isOpen() && !MessageBoxes::get().pendingFor(window.ownerThread()))
+        WindowRegistry::get().activate(window);
 }
 
 void closeBox(Window& window)
 {
     BatonGuard guard;
-    if (Runtime::get().acceptsInput(window))
+    if (WindowRegistry::get().acceptsInput(window))
         window.post(Event::CloseWindow);
 }
 
@@ -264,13 +280,7 @@ void scrollClient(Window& window, int bar, int position)
 void answer(int id, int button)
 {
     BatonGuard guard;
-    Runtime& rt = Runtime::get();
-    for (MessageRequest* m : rt.messages())
-        if (m->id == id && !m->answered) {
-            m->answer = button;
-            m->answered = true;
-            rt.notifyThread(m->thread);
-        }
+    MessageBoxes::get().answer(id, button);
 }
 
 } // namespace rt::input

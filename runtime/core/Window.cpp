@@ -5,8 +5,10 @@
 #include "Definitions.h"
 #include "Events.h"
 #include "FrontEnd.h"
+#include "Clock.h"
 #include "Image.h"
-#include "Runtime.h"
+#include "LogicalThreads.h"
+#include "WindowRegistry.h"
 
 namespace rt {
 
@@ -45,13 +47,10 @@ std::unique_ptr<Window> Window::build(std::string_view moduleKey, std::string_vi
     w->controls_ = def.controls;
     for (auto& [use, binding] : bindings)
         w->bind(use, std::move(binding));
-    Runtime& rt = Runtime::get();
-    w->handle_ = rt.newHandle();
-    rt.registerHandle(w->handle_, w.get());
-    if (w->hscroll_ || w->vscroll_ || w->type_ == WindowType::Frame) {
-        w->clientHandle_ = rt.newHandle();
-        rt.registerHandle(w->clientHandle_, w.get());
-    }
+    WindowRegistry& windows = WindowRegistry::get();
+    w->handle_ = windows.newHandle(*w);
+    if (w->hscroll_ || w->vscroll_ || w->type_ == WindowType::Frame)
+        w->clientHandle_ = windows.newHandle(*w);
     return w;
 }
 
@@ -70,14 +69,14 @@ Window::~Window()
 {
     if (open_)
         close();
-    Runtime::get().windowDestroyed(*this);
+    WindowRegistry::get().destroyed(*this);
 }
 
 void Window::changed()
 {
     ++revision_;
     if (open_)
-        if (FrontEnd* fe = Runtime::get().frontEnd())
+        if (FrontEnd* fe = frontEnd())
             fe->windowChanged(*this);
 }
 
@@ -87,7 +86,6 @@ void Window::open()
 {
     if (open_)
         return;
-    Runtime& rt = Runtime::get();
     thread_ = rt::thread();
     open_ = true;
     loopEnded_ = false;
@@ -100,7 +98,8 @@ void Window::open()
             focus_ = c.field;
             break;
         }
-    rt.windowOpened(*this);
+    nextTimerDue = Clock::get().now() + timer_;
+    WindowRegistry::get().opened(*this);
 }
 
 void Window::close()
@@ -115,7 +114,7 @@ void Window::closeNow()
     open_ = false;
     loopEnded_ = true;
     queue_.clear();
-    Runtime::get().windowClosed(*this);
+    WindowRegistry::get().closed(*this);
 }
 
 // ---- event loop
@@ -128,7 +127,7 @@ bool Window::accept()
     cycled_ = false;
     if (loopEnded_ || !open_)
         return false;
-    Runtime::get().waitUntil([this] { return !queue_.empty() || !open_; });
+    LogicalThreads::get().waitUntil([this] { return !queue_.empty() || !open_; });
     if (!open_ || queue_.empty())
         return false;
     current_ = queue_.front();
@@ -146,7 +145,7 @@ void Window::post(int event, int field, int keyCode, int keyChar)
     e.keyChar = keyChar;
     queue_.push_back(e);
     if (thread_)
-        Runtime::get().notifyThread(thread_);
+        LogicalThreads::get().notify(thread_);
 }
 
 bool Window::hasPending(int event) const
@@ -175,7 +174,7 @@ void Window::defaultProcessing(const EventRecord& e)
         return;
     }
     if (entry->stdAction != 0)
-        if (FrontEnd* fe = Runtime::get().frontEnd())
+        if (FrontEnd* fe = frontEnd())
             fe->standardAction(*this, entry->stdAction);
 }
 
@@ -436,7 +435,7 @@ void Window::setTitle(std::string_view title)
 void Window::setTimer(int centiseconds)
 {
     timer_ = centiseconds;
-    nextTimerDue = Runtime::get().now() + centiseconds;
+    nextTimerDue = Clock::get().now() + centiseconds;
 }
 
 std::string Window::statusText(int zone) const

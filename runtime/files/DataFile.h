@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/FixedText.h"
+
 namespace rt {
 
 enum class FieldType { Text, Int16 };
@@ -26,8 +28,10 @@ enum class FieldType { Text, Int16 };
 struct FieldDecl {
     std::string name;
     FieldType type;
-    std::size_t offset; // bytes from the start of the record
-    std::size_t width;  // bytes (2 for Int16)
+    std::size_t offset; // bytes from the start of the record buffer
+    std::size_t width;  // a text's characters, of any script; 2 for Int16
+    // Bytes the field takes in the record buffer: a text has room for its width in UTF-8.
+    std::size_t bytes() const { return type == FieldType::Text ? width * MaxCharacterBytes : width; }
 };
 
 // A key: every key accepts duplicates and compares text without regard to ASCII case; entries
@@ -43,6 +47,15 @@ struct FileDecl {
     std::size_t recordSize; // bytes of the record buffer
     std::vector<FieldDecl> fields;
     std::vector<KeyDecl> keys;
+    // The record as declared, one position a character (102 for a name, three address lines
+    // and a number): the size the file stands for, whatever room the buffer gives a character.
+    std::size_t declaredRecordSize() const
+    {
+        std::size_t n = 0;
+        for (const FieldDecl& f : fields)
+            n += f.width;
+        return n;
+    }
 };
 
 class DataFile;
@@ -91,7 +104,7 @@ public:
 
     // ---- counts
     std::int64_t records();  // number of records
-    std::int64_t bytes();    // the file's size; right after a read of this thread: the record's
+    std::int64_t bytes();    // the file's size; right after a read of this thread: the declared record's
 
     // ---- order and reading (per logical thread)
     void set();                          // file order, from the first record

@@ -14,7 +14,7 @@ Value fieldValue(const FieldDecl& field, const char* record)
     Value v;
     if (field.type == FieldType::Text) {
         v.isText = true;
-        v.text = storedText(record + field.offset, field.width);
+        v.text = storedText(record + field.offset, field.bytes());
     } else {
         std::int16_t n;
         std::memcpy(&n, record + field.offset, sizeof n);
@@ -51,7 +51,7 @@ void readRecord(const Statement& s, const FileDecl& decl, int first, char* recor
     std::memset(record, 0, decl.recordSize);
     for (const FieldDecl& f : decl.fields) {
         if (f.type == FieldType::Text) {
-            assignText(record + f.offset, f.width, s.columnText(first));
+            assignText(record + f.offset, f.bytes(), f.width, s.columnText(first));
         } else {
             const auto n = static_cast<std::int16_t>(s.columnInt(first));
             std::memcpy(record + f.offset, &n, sizeof n);
@@ -116,7 +116,7 @@ bool decodePosition(const std::string& position, const FileDecl& decl, int keyNu
         Value v;
         const FieldDecl& f = decl.fields.at(field - 1);
         if (f.type == FieldType::Text) {
-            if (part.size() % 2 != 0 || part.size() / 2 > f.width)
+            if (part.size() % 2 != 0 || part.size() / 2 > f.bytes())
                 return false;
             v.isText = true;
             for (std::size_t i = 0; i < part.size(); i += 2) {
@@ -138,7 +138,7 @@ std::size_t longestPosition(const FileDecl& decl, int keyNumber)
     std::size_t n = std::to_string(keyNumber).size() + 1 + 20; // prefix and a rowid of 20 digits
     for (int field : decl.keys.at(keyNumber - 1).components) {
         const FieldDecl& f = decl.fields.at(field - 1);
-        n += (f.type == FieldType::Text ? 2 * f.width : 6) + 1;
+        n += (f.type == FieldType::Text ? 2 * f.bytes() : 6) + 1;
     }
     return n;
 }

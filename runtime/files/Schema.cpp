@@ -34,14 +34,20 @@ bool selectText(Connection& db, const std::string& sql, const std::string& param
 
 Schema::Schema(const FileDecl& decl) : decl_(decl)
 {
-    descriptor_ = decl.driver + ";" + decl.name + ";" + std::to_string(decl.recordSize);
+    // The descriptor tells the stored record: fields, types and widths in characters, offsets
+    // counted as one position a character. How the buffer holds them in memory is not the
+    // file's business, so files written when a character was a byte still match.
+    std::string fields;
+    std::size_t position = 0;
     for (const FieldDecl& f : decl.fields) {
-        descriptor_ += ";" + f.name + ":" + (f.type == FieldType::Text ? "T" : "I") + ":" +
-                       std::to_string(f.offset) + ":" + std::to_string(f.width);
+        fields += ";" + f.name + ":" + (f.type == FieldType::Text ? "T" : "I") + ":" + std::to_string(position) + ":" +
+                  std::to_string(f.width);
+        position += f.width;
         if (!columns_.empty())
             columns_ += ", ";
         columns_ += quoted(f.name);
     }
+    descriptor_ = decl.driver + ";" + decl.name + ";" + std::to_string(decl.declaredRecordSize()) + fields;
 }
 
 std::string Schema::column(int fieldNumber) const { return quoted(decl_.fields.at(fieldNumber - 1).name); }

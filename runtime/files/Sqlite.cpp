@@ -89,6 +89,16 @@ Connection& Connection::operator=(Connection&& other) noexcept
     return *this;
 }
 
+namespace {
+std::string& vfsName()
+{
+    static std::string name;
+    return name;
+}
+} // namespace
+
+void useVfs(std::string name) { vfsName() = std::move(name); }
+
 bool Connection::open(const std::string& path, OpenMode mode)
 {
     close();
@@ -98,7 +108,7 @@ bool Connection::open(const std::string& path, OpenMode mode)
     case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     }
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfsName().empty() ? nullptr : vfsName().c_str());
     if (rc != SQLITE_OK) {
         if (db_)
             reportSqliteError(db_);

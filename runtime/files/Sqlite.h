@@ -59,6 +59,10 @@ private:
 
 enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
 
+// The SQLite VFS every connection opens with; empty (the default) is SQLite's own. Only tests
+// choose another (one that fails chosen file operations), while no connection is open.
+void useVfs(std::string name);
+
 class Connection {
 public:
     Connection() = default;

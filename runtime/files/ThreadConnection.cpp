@@ -7,8 +7,6 @@
 namespace rt::files {
 
 namespace {
-std::atomic<std::uint64_t> gDirectoryGeneration{1};
-
 // Keeps the current error across clean-up steps that would overwrite it.
 struct SavedError {
     int code = errorCode();
@@ -17,9 +15,6 @@ struct SavedError {
     void restore() const { code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code); }
 };
 } // namespace
-
-std::uint64_t directoryGeneration() { return gDirectoryGeneration.load(); }
-void bumpDirectoryGeneration() { ++gDirectoryGeneration; }
 
 ThreadConnection& ThreadConnection::get()
 {
@@ -61,7 +56,7 @@ bool ThreadConnection::connect(const FileHandle& file)
     return true;
 }
 
-bool ThreadConnection::attach(Cursor& cursor, const FileHandle& file)
+bool ThreadConnection::attach(SqliteCursor& cursor, const FileHandle& file)
 {
     cursor.statements.clear();
     if (file.id == mainId_ && cursor.generation == mainGeneration_) {
@@ -85,7 +80,7 @@ bool ThreadConnection::attach(Cursor& cursor, const FileHandle& file)
     return true;
 }
 
-void ThreadConnection::detach(Cursor& cursor)
+void ThreadConnection::detach(SqliteCursor& cursor)
 {
     cursor.statements.clear();
     if (cursor.connectionEpoch == epoch_ && !cursor.schema.empty() && cursor.schema != "main") {
@@ -98,7 +93,7 @@ void ThreadConnection::detach(Cursor& cursor)
     cursor.schema.clear();
 }
 
-Cursor* ThreadConnection::cursorFor(const FileHandle& file)
+SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
 {
     const std::uint64_t generation = file.state->generation.load();
     if (generation == 0) {
@@ -108,11 +103,11 @@ Cursor* ThreadConnection::cursorFor(const FileHandle& file)
     if (!connectionCurrent() && transaction_ == TransactionState::None)
         disconnect();
 
-    std::unique_ptr<Cursor>& cursor = cursors_[file.id];
+    std::unique_ptr<SqliteCursor>& cursor = cursors_[file.id];
     if (!cursor || cursor->generation != generation) {
         if (cursor && db_.isOpen())
             detach(*cursor);
-        cursor = std::make_unique<Cursor>();
+        cursor = std::make_unique<SqliteCursor>();
         cursor->state = file.state;
         cursor->generation = generation;
     }

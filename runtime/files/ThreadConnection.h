@@ -20,61 +20,26 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "files/DataFile.h"
-#include "files/Record.h"
+#include "files/FileDriver.h"
 #include "files/Sqlite.h"
 
 namespace rt::files {
 
-// Whether a file is open in this process, and which open it is (0: closed).
-struct OpenState {
-    std::atomic<std::uint64_t> generation{0};
-};
-
-enum class Order { File, Key };
-enum class Direction { Forward, Backward };
-// Where the next read starts: at the first (or, backward, the last) entry; past either end;
-// or next to an entry (on it, when inclusive).
-enum class Anchor { Start, BeforeFirst, AfterLast, At };
-
-struct Row {
-    std::int64_t rowid = 0;
-    std::string record;
-};
-
-struct Cursor {
+// The SQLite side of a thread's cursor: the file's attachment in the thread's connection and
+// the statements prepared on it.
+struct SqliteCursor : Cursor {
     std::shared_ptr<OpenState> state;
     std::uint64_t generation = 0;
 
-    // The attachment in the thread's connection.
     std::uint64_t connectionEpoch = 0;
     std::string schema;
     std::map<int, Statement> statements;
-
-    Order order = Order::File;
-    int key = 0; // the key number in key order
-    Anchor anchor = Anchor::Start;
-    Values values;
-    std::int64_t rowid = 0;
-    bool inclusive = false;
-
-    bool hasCurrent = false;
-    std::int64_t currentRowid = 0;
-    std::string currentRecord;
-    bool justRead = false;
-
-    bool quickScan = false;
-    int quickScanFetches = 0; // read-aheads since the quick scan began: later ones take more rows
-    std::deque<Row> ahead;
-    Direction aheadDirection = Direction::Forward;
-    std::uint64_t aheadStamp = 0;
 };
 
 // What ThreadConnection needs to know of a file.
@@ -84,7 +49,6 @@ struct FileHandle {
     const std::string& path; // the physical file of the current open
 };
 
-enum class TransactionState { None, Active, Failed };
 
 class ThreadConnection {
 public:
@@ -92,10 +56,10 @@ public:
 
     // The thread's cursor on `file`, attached and ready; null with the error left when the file
     // is not open or cannot be reached.
-    Cursor* cursorFor(const FileHandle& file);
+    SqliteCursor* cursorFor(const FileHandle& file);
     // The cursor's statement `id`, prepared from `sql()` on first use; null with error 90.
     template <typename MakeSql>
-    Statement* statement(Cursor& cursor, int id, MakeSql&& sql)
+    Statement* statement(SqliteCursor& cursor, int id, MakeSql&& sql)
     {
         auto it = cursor.statements.find(id);
         if (it == cursor.statements.end()) {
@@ -131,8 +95,8 @@ private:
     bool connectionCurrent() const;
     void disconnect();
     bool connect(const FileHandle& file);
-    bool attach(Cursor& cursor, const FileHandle& file);
-    void detach(Cursor& cursor);
+    bool attach(SqliteCursor& cursor, const FileHandle& file);
+    void detach(SqliteCursor& cursor);
     void endTransaction();
 
     Connection db_; // declared first: the cursors' statements are finalized before it closes
@@ -141,7 +105,7 @@ private:
     std::uint64_t mainId_ = 0;
     std::shared_ptr<OpenState> mainState_;
     std::uint64_t mainGeneration_ = 0;
-    std::unordered_map<std::uint64_t, std::unique_ptr<Cursor>> cursors_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<SqliteCursor>> cursors_;
 
     TransactionState transaction_ = TransactionState::None;
     int failedCode_ = 0;
@@ -150,9 +114,5 @@ private:
 
     void enterFailed();
 };
-
-// Bumped whenever the data directory changes: every connection is rebuilt on its next use.
-std::uint64_t directoryGeneration();
-void bumpDirectoryGeneration();
 
 } // namespace rt::files

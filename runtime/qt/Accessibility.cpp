@@ -8,14 +8,13 @@
 
 #include "AccessibleList.h"
 #include "ListControl.h"
+#include "Text.h"
 #include "core/Window.h"
 
 namespace rt::qt {
 
 namespace {
 constexpr char RoleProperty[] = "zavoAccessibleRole";
-
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // "&Name:" as it is read: no mnemonic marker ("&&" is a real ampersand).
 QString readable(const std::string& text)

@@ -16,7 +16,7 @@
 //   - the scrolling body of a window with scroll bars is the QScrollArea "ZavoScrollArea", the
 //     tool bar strip "ZavoToolBar", the status bar zones QLabels "ZavoStatus1", "ZavoStatus2", ..;
 //   - message boxes are QMessageBoxes named "ZavoMessage"; the help window "ZavoHelp".
-// rt::qt::TestSession (runtime/qt/TestSession.h) runs procedures under the Qt front end in a
+// rt::qt::TestSession (runtime/qttesting/TestSession.h) runs procedures under the Qt front end in a
 // test and waits for them and for the widgets to settle.
 
 #include <QString>

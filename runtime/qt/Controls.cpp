@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "Keys.h"
+#include "Text.h"
 #include "core/Events.h"
 #include "core/Input.h"
 #include "core/Picture.h"
@@ -16,7 +18,6 @@
 namespace rt::qt {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // An edit is accepted when the focus moves on inside the program, not when a menu opens over
 // the field or another program takes the focus.
@@ -38,6 +39,26 @@ void ControlLink::send(std::function<void(Window&, int)> action, WhileSyncing wh
 {
     if (QtFrontEnd* fe = QtFrontEnd::instance())
         fe->deliver(handle_, [action = std::move(action), field = field_](Window& w) { action(w, field); }, when);
+}
+
+// ---- ControlWidget
+
+QSize ControlWidget::defaultSize(const Control&, const Placing&) const { return self_->sizeHint(); }
+
+void ControlWidget::follow(const Control& c, const Placing& placing)
+{
+    showModel(c);
+    if (self_->isEnabled() != c.enabled)
+        self_->setEnabled(c.enabled);
+    const QSize natural = defaultSize(c, placing);
+    const DialogUnits& u = placing.units;
+    const QRect r(u.toPixelsX(std::max(0, c.at.x)), u.toPixelsY(std::max(0, c.at.y)),
+                  c.at.w > 0 ? u.toPixelsX(c.at.w) : natural.width(),
+                  c.at.h > 0 ? u.toPixelsY(c.at.h) : natural.height());
+    if (self_->geometry() != r)
+        self_->setGeometry(r);
+    if (self_->isHidden() != c.hidden)
+        self_->setHidden(c.hidden);
 }
 
 // ---- KeyAndFocusRouter
@@ -65,11 +86,70 @@ bool KeyAndFocusRouter::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+// ---- buttons and labels
+
+namespace {
+void pressOnClick(QAbstractButton* button, ControlLink link)
+{
+    button->setFocusPolicy(Qt::StrongFocus);
+    new KeyAndFocusRouter(link, button);
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [link] { link.send([](Window& w, int f) { input::pressButton(w, f); }); });
+}
+} // namespace
+
+PushButtonControl::PushButtonControl(ControlLink link, QWidget* parent) : QPushButton(parent), ControlWidget(this)
+{
+    setAutoDefault(false);
+    pressOnClick(this, link);
+}
+
+void PushButtonControl::showModel(const Control& c)
+{
+    const QString caption = toQString(c.text);
+    if (text() != caption)
+        setText(caption);
+    setDefault(c.isDefault);
+}
+
+ToolButtonControl::ToolButtonControl(ControlLink link, const Control& c, QWidget* parent)
+    : QToolButton(parent), ControlWidget(this)
+{
+    setAutoRaise(true);
+    setIcon(iconFor(c.icon));
+    setToolTip(toQString(c.help));
+    setText(toQString(c.text));
+    pressOnClick(this, link);
+}
+
+LabelControl::LabelControl(QWidget* parent) : QLabel(parent), ControlWidget(this) { setTextFormat(Qt::PlainText); }
+
+void LabelControl::linkTo(QWidget* buddy)
+{
+    setBuddy(buddy);
+    setTextFormat(Qt::AutoText);
+}
+
+void LabelControl::showModel(const Control& c)
+{
+    QString caption = toQString(c.text);
+    if (!buddy())
+        caption.replace("&&", "&");
+    if (text() != caption)
+        setText(caption);
+    const Qt::Alignment h = c.align == Align::Center  ? Qt::AlignHCenter
+                            : c.align == Align::Right ? Qt::AlignRight
+                                                      : Qt::AlignLeft;
+    setAlignment(h | Qt::AlignVCenter);
+}
+
 // ---- EntryControl
 
 EntryControl::EntryControl(ControlLink link, QWidget* parent)
-    : QLineEdit(parent), link_(link), router_(new KeyAndFocusRouter(link, this))
+    : QLineEdit(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this)),
+      limit_(new CharacterLimit(this))
 {
+    setValidator(limit_);
     router_->beforeEnter = [this] { edited_ = false; };
     connect(this, &QLineEdit::textEdited, this, &EntryControl::onTextEdited);
 }
@@ -92,22 +172,30 @@ void EntryControl::focusOutEvent(QFocusEvent* event)
 void EntryControl::showModel(const Control& c)
 {
     router_->setAlerts(c.alerts);
-    if (const int length = pictureLength(c.picture); length > 0 && maxLength() != length)
-        setMaxLength(length);
+    limit_->setLimit(pictureLength(c.picture));
     const QString text = toQString(c.text);
     if (this->text() != text)
         setText(text);
 }
 
+QSize EntryControl::defaultSize(const Control& c, const Placing& placing) const
+{
+    const Picture p = Picture::parse(c.picture);
+    const int chars = p.width > 0 ? p.width : 10;
+    return QSize(placing.units.toPixelsX(4 * chars), sizeHint().height());
+}
+
 // ---- ComboControl
 
 ComboControl::ComboControl(ControlLink link, QWidget* parent)
-    : QComboBox(parent), link_(link), router_(new KeyAndFocusRouter(link, this))
+    : QComboBox(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this)),
+      limit_(new CharacterLimit(this))
 {
     // The combo box has the focus and hands keys to its line edit itself, so its own router
     // sees Enter and the alerted keys first.
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    lineEdit()->setValidator(limit_);
     router_->beforeEnter = [this] { edited_ = false; };
     connect(lineEdit(), &QLineEdit::textEdited, this, &ComboControl::onTextEdited);
     connect(this, qOverload<int>(&QComboBox::activated), this, &ComboControl::onActivated);
@@ -144,8 +232,7 @@ void ComboControl::showModel(const Control& c)
         for (const std::string& choice : choices_)
             addItem(toQString(choice));
     }
-    if (const int length = pictureLength(c.picture); length > 0)
-        lineEdit()->setMaxLength(length);
+    limit_->setLimit(pictureLength(c.picture));
     const QString text = toQString(c.text);
     if (lineEdit()->text() != text)
         lineEdit()->setText(text);
@@ -154,7 +241,7 @@ void ComboControl::showModel(const Control& c)
 // ---- SpinControl
 
 SpinControl::SpinControl(ControlLink link, QWidget* parent)
-    : QAbstractSpinBox(parent), link_(link), router_(new KeyAndFocusRouter(link, this))
+    : QAbstractSpinBox(parent), ControlWidget(this), link_(link), router_(new KeyAndFocusRouter(link, this))
 {
     router_->beforeEnter = [this] { edited_ = false; };
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -225,7 +312,7 @@ void SpinControl::showModel(const Control& c)
 
 // ---- BoxControl
 
-BoxControl::BoxControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+BoxControl::BoxControl(QWidget* parent) : QWidget(parent), ControlWidget(this) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 void BoxControl::showModel(const Control& c)
 {
@@ -249,7 +336,7 @@ void BoxControl::paintEvent(QPaintEvent*)
 
 // ---- ImageControl
 
-ImageControl::ImageControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent), ControlWidget(this) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 void ImageControl::showModel(const Control& c)
 {
@@ -258,6 +345,13 @@ void ImageControl::showModel(const Control& c)
     file_ = c.imageFile;
     picture_ = ShownPicture::load(file_);
     update();
+}
+
+QSize ImageControl::defaultSize(const Control& c, const Placing& placing) const
+{
+    if (c.naturalW > 0 && c.naturalH > 0)
+        return QSize(placing.units.toPixelsX(c.naturalW), placing.units.toPixelsY(c.naturalH));
+    return naturalSize();
 }
 
 void ImageControl::paintEvent(QPaintEvent*)
@@ -271,7 +365,7 @@ void ImageControl::paintEvent(QPaintEvent*)
 // ---- RegionControl
 
 RegionControl::RegionControl(ControlLink link, DialogUnits units, QWidget* parent)
-    : QWidget(parent), link_(link), units_(units)
+    : QWidget(parent), ControlWidget(this), link_(link), units_(units)
 {
 }
 

@@ -1,17 +1,21 @@
 #pragma once
-// The widgets of the controls that need more than a stock Qt widget: each turns its own user
-// input into rt::input calls through a ControlLink and shows its control's model on showModel
-// (called by the window's sync, under the baton).
+// The widgets of the controls: each turns its own user input into rt::input calls through a
+// ControlLink and, as a ControlWidget, shows its control's model and takes its place in the
+// window body when the window's sync asks (under the baton).
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "CharacterLimit.h"
 #include "QtFrontEnd.h"
 #include "Resources.h"
 #include "core/Model.h"
@@ -33,6 +37,33 @@ private:
     int field_ = 0;
 };
 
+// What a control's size defaults to depends on the window it lies in.
+struct Placing {
+    DialogUnits units;
+    QSize body; // the visible part of the window body
+};
+
+// What the window's sync asks of every control's widget.
+class ControlWidget {
+public:
+    explicit ControlWidget(QWidget* self) : self_(self) {}
+    virtual ~ControlWidget() = default;
+
+    QWidget* widget() const { return self_; }
+    // Shows what the control's model holds of its own (text, choices, rows, picture, cursor).
+    virtual void showModel(const Control& control) = 0;
+    // Its size in pixels for a definition that gives none.
+    virtual QSize defaultSize(const Control& control, const Placing& placing) const;
+    // Whether the focus may rest on it (a prompt's mnemonic moves on to the next such control).
+    virtual bool takesFocus() const { return false; }
+
+    // The model shown, then enabled, placed and shown or hidden as the model has it.
+    void follow(const Control& control, const Placing& placing);
+
+private:
+    QWidget* self_;
+};
+
 // Watches a focusable widget: the focus coming in moves the window's focus to its control;
 // keys the procedure alerted reach it as keys instead of doing their usual work; Enter (the
 // field accepted, then the default button) always reaches the runtime.
@@ -52,13 +83,43 @@ private:
     std::set<int> alerts_;
 };
 
+// A push button with a caption; it may be the window's default button.
+class PushButtonControl : public QPushButton, public ControlWidget {
+    Q_OBJECT
+public:
+    PushButtonControl(ControlLink link, QWidget* parent);
+    void showModel(const Control& control) override;
+    bool takesFocus() const override { return true; }
+};
+
+// A flat button showing an icon, its help text as a tool tip.
+class ToolButtonControl : public QToolButton, public ControlWidget {
+    Q_OBJECT
+public:
+    ToolButtonControl(ControlLink link, const Control& control, QWidget* parent);
+    void showModel(const Control&) override {}
+    bool takesFocus() const override { return true; }
+};
+
+// A prompt or a string. A prompt linked to the control after it shows its mnemonic, which
+// moves the focus there.
+class LabelControl : public QLabel, public ControlWidget {
+    Q_OBJECT
+public:
+    explicit LabelControl(QWidget* parent);
+    void showModel(const Control& control) override;
+    void linkTo(QWidget* buddy);
+};
+
 // A text entry: typing updates the variable at once; Enter, or the focus leaving after an
 // edit, accepts the field.
-class EntryControl : public QLineEdit {
+class EntryControl : public QLineEdit, public ControlWidget {
     Q_OBJECT
 public:
     EntryControl(ControlLink link, QWidget* parent);
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    QSize defaultSize(const Control& control, const Placing& placing) const override;
+    bool takesFocus() const override { return true; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -67,15 +128,17 @@ private:
     void onTextEdited(const QString& text);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     bool edited_ = false;
 };
 
 // An editable drop-down list of choices.
-class ComboControl : public QComboBox {
+class ComboControl : public QComboBox, public ControlWidget {
     Q_OBJECT
 public:
     ComboControl(ControlLink link, QWidget* parent);
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    bool takesFocus() const override { return true; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -85,16 +148,18 @@ private:
     void onActivated(int index);
     ControlLink link_;
     KeyAndFocusRouter* router_;
+    CharacterLimit* limit_;
     std::vector<std::string> choices_;
     bool edited_ = false;
 };
 
 // A spin box whose value the procedure keeps: every arrow step is reported, never applied here.
-class SpinControl : public QAbstractSpinBox {
+class SpinControl : public QAbstractSpinBox, public ControlWidget {
     Q_OBJECT
 public:
     SpinControl(ControlLink link, QWidget* parent);
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    bool takesFocus() const override { return true; }
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -112,11 +177,12 @@ private:
 };
 
 // A painted rectangle: a border colour (none when unset) and a fill colour.
-class BoxControl : public QWidget {
+class BoxControl : public QWidget, public ControlWidget {
     Q_OBJECT
 public:
     explicit BoxControl(QWidget* parent);
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    QSize defaultSize(const Control&, const Placing&) const override { return QSize(0, 0); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,11 +192,13 @@ private:
 };
 
 // A picture drawn scaled to the control's rectangle.
-class ImageControl : public QWidget {
+class ImageControl : public QWidget, public ControlWidget {
     Q_OBJECT
 public:
     explicit ImageControl(QWidget* parent);
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    // The definition's natural size in dialog units, else the picture's own.
+    QSize defaultSize(const Control& control, const Placing& placing) const override;
     QSize naturalSize() const { return picture_.size(); }
 
 protected:
@@ -142,11 +210,13 @@ private:
 };
 
 // A transparent area that reports left clicks at dialog-unit positions of the window body.
-class RegionControl : public QWidget {
+class RegionControl : public QWidget, public ControlWidget {
     Q_OBJECT
 public:
     RegionControl(ControlLink link, DialogUnits units, QWidget* parent);
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    // A region of no stated size covers the visible body.
+    QSize defaultSize(const Control&, const Placing& placing) const override { return placing.body; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -156,5 +226,9 @@ private:
     DialogUnits units_;
     std::string cursor_;
 };
+
+// The widget of `control`, named by its use name and in its own font when it has one.
+ControlWidget* createControlWidget(const Control& control, ControlLink link, DialogUnits units,
+                                   const QFont& windowFont, QWidget* parent);
 
 } // namespace rt::qt

@@ -11,6 +11,7 @@
 
 #include "AccessibleList.h"
 #include "Keys.h"
+#include "Text.h"
 #include "core/Definitions.h"
 #include "core/Events.h"
 #include "core/Input.h"
@@ -20,11 +21,10 @@ namespace rt::qt {
 
 namespace {
 constexpr int frameWidth = 1;
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 } // namespace
 
 ListControl::ListControl(ControlLink link, DialogUnits units, QWidget* parent)
-    : QWidget(parent), link_(link), units_(units), vbar_(new QScrollBar(Qt::Vertical, this)),
+    : QWidget(parent), ControlWidget(this), link_(link), units_(units), vbar_(new QScrollBar(Qt::Vertical, this)),
       hbar_(new QScrollBar(Qt::Horizontal, this))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -42,6 +42,11 @@ ListControl::ListControl(ControlLink link, DialogUnits units, QWidget* parent)
 }
 
 // ---- model
+
+QSize ListControl::defaultSize(const Control&, const Placing& placing) const
+{
+    return QSize(placing.units.toPixelsX(100), placing.units.toPixelsY(80));
+}
 
 void ListControl::showModel(const Control& c)
 {

@@ -16,13 +16,15 @@ class QScrollBar;
 
 namespace rt::qt {
 
-class ListControl : public QWidget {
+class ListControl : public QWidget, public ControlWidget {
     Q_OBJECT
 public:
     ListControl(ControlLink link, DialogUnits units, QWidget* parent);
 
     // Under the baton: columns (parsed once), rows, highlight, thumb and alerted keys.
-    void showModel(const Control& control);
+    void showModel(const Control& control) override;
+    QSize defaultSize(const Control& control, const Placing& placing) const override;
+    bool takesFocus() const override { return true; }
     // Rows the list can show at its present size and font.
     int visibleRows() const;
     // The row (from 1) at a point, 0 outside the rows.

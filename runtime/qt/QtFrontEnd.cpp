@@ -1,72 +1,53 @@
 #include "QtFrontEnd.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
-#include <QFile>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPushButton>
 #include <QScopedValueRollback>
-#include <QTextBrowser>
-#include <QUrl>
 
 #include "Accessibility.h"
+#include "MessageBox.h"
+#include "StandardActions.h"
 #include "WindowView.h"
 #include "core/Events.h"
-#include "core/Input.h"
 #include "core/Model.h"
-#include "core/Runtime.h"
+#include "core/Clock.h"
+#include "core/Cursor.h"
+#include "core/LogicalThreads.h"
+#include "core/MessageBoxes.h"
 #include "core/Window.h"
-#include "report/Printing.h"
+#include "core/WindowRegistry.h"
 
 namespace rt::qt {
 
 namespace {
 QtFrontEnd* theFrontEnd = nullptr;
 
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 // The window `handle` while it exists (under the baton).
 Window* windowOf(int handle)
 {
-    Window* w = Runtime::get().byHandle(handle);
+    Window* w = WindowRegistry::get().byHandle(handle);
     return w && w->handle() == handle ? w : nullptr;
 }
-
-struct ButtonKind {
-    int value;
-    QMessageBox::StandardButton qt;
-};
-constexpr ButtonKind buttonKinds[] = {{Button::Ok, QMessageBox::Ok},
-                                      {Button::Yes, QMessageBox::Yes},
-                                      {Button::No, QMessageBox::No},
-                                      {Button::Retry, QMessageBox::Retry},
-                                      {Button::Cancel, QMessageBox::Cancel}};
 } // namespace
 
-QtFrontEnd::QtFrontEnd()
+QtFrontEnd::QtFrontEnd() : actions_(std::make_unique<StandardActions>())
 {
     theFrontEnd = this;
     installAccessibility();
     BatonGuard guard;
-    Runtime::get().install(this);
+    installFrontEnd(this);
 }
 
 QtFrontEnd::~QtFrontEnd()
 {
     {
         BatonGuard guard;
-        if (Runtime::get().frontEnd() == this)
-            Runtime::get().install(nullptr);
+        if (frontEnd() == this)
+            installFrontEnd(nullptr);
     }
     views_.clear();
-    delete help_.data();
+    actions_.reset();
     if (waitCursorShown_)
         QApplication::restoreOverrideCursor();
     theFrontEnd = nullptr;
@@ -98,11 +79,11 @@ void QtFrontEnd::messageRequested(MessageRequest& r)
     schedule();
 }
 
-void QtFrontEnd::standardAction(Window& window, int action)
+void QtFrontEnd::standardAction(Window&, int action)
 {
     {
         std::lock_guard<std::mutex> lock(pendingMutex_);
-        pending_.actions.emplace_back(window.handle(), action);
+        pending_.actions.push_back(action);
     }
     schedule();
 }
@@ -122,7 +103,7 @@ void QtFrontEnd::endProgram(int exitCode)
     requestQuit();
     // This thread must never go on: it waits for good, giving the baton up so that the Qt
     // side can close down, and the process ends with the code runApplication returns.
-    Runtime::get().waitUntil([] { return false; });
+    LogicalThreads::get().waitUntil([] { return false; });
 }
 
 void QtFrontEnd::requestQuit()
@@ -201,9 +182,9 @@ void QtFrontEnd::syncNow()
             boxes.emplace_back(m, messageParent(m.thread));
     }
     for (const auto& [message, parent] : boxes)
-        showMessage(message, parent);
-    for (const auto& [handle, action] : work.actions)
-        perform(handle, action);
+        showMessageBox(message, parent);
+    for (int action : work.actions)
+        perform(action);
     if (work.cursor)
         applyCursor(*work.cursor);
     runDeferred();
@@ -227,11 +208,11 @@ void QtFrontEnd::syncWindow(int handle)
 // Which windows take input, and which one is active, as the model has it now (under the baton).
 void QtFrontEnd::followModel()
 {
-    Runtime& rt = Runtime::get();
+    const WindowRegistry& windows = WindowRegistry::get();
     for (auto& [handle, view] : views_)
         if (Window* w = windowOf(handle))
-            view->setAcceptsInput(rt.acceptsInput(*w));
-    Window* active = rt.activeWindow();
+            view->setAcceptsInput(windows.acceptsInput(*w));
+    Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
     if (handle == lastActive_)
         return;
@@ -246,7 +227,7 @@ void QtFrontEnd::tick()
         return;
     const QScopedValueRollback<bool> updating(syncing_, true);
     BatonGuard guard;
-    Runtime::get().tickTimers();
+    Clock::get().tickTimers();
     followModel();
 }
 
@@ -306,7 +287,7 @@ void QtFrontEnd::raiseFrame()
 QWidget* QtFrontEnd::messageParent(int thread) const
 {
     // Over the thread's top window, so the box shows where the user was working.
-    const auto& open = Runtime::get().openWindows();
+    const auto& open = WindowRegistry::get().openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if ((*it)->ownerThread() == thread)
             if (WindowView* v = view((*it)->handle()); v && v->type() == WindowType::Window)
@@ -314,165 +295,15 @@ QWidget* QtFrontEnd::messageParent(int thread) const
     return frame();
 }
 
-void QtFrontEnd::showMessage(const MessageCopy& m, QWidget* parent)
-{
-    auto* box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName("ZavoMessage");
-    box->setWindowTitle(toQString(m.caption));
-    box->setText(toQString(m.text));
-    box->setIcon(m.icon == Stock::Question      ? QMessageBox::Question
-                 : m.icon == Stock::Exclamation ? QMessageBox::Warning
-                                                : QMessageBox::NoIcon);
-    QAbstractButton* defaultButton = nullptr;
-    QAbstractButton* cancel = nullptr;
-    QAbstractButton* only = nullptr;
-    for (const ButtonKind& kind : buttonKinds) {
-        if (!(m.buttons & kind.value))
-            continue;
-        QPushButton* b = box->addButton(kind.qt);
-        b->setProperty("zavoValue", kind.value);
-        only = b;
-        if (kind.value == m.defaultButton)
-            defaultButton = b;
-        if (kind.value == Button::Cancel)
-            cancel = b;
-    }
-    if (!only)
-        only = box->addButton(QMessageBox::Ok), only->setProperty("zavoValue", Button::Ok);
-    box->setDefaultButton(qobject_cast<QPushButton*>(defaultButton ? defaultButton : only));
-    // Closing the box otherwise is Cancel when it offers one, else its default button.
-    box->setEscapeButton(cancel ? cancel : defaultButton ? defaultButton : only);
-    // Other windows stay usable while the box waits: the runtime disables only its thread's.
-    box->setWindowModality(Qt::NonModal);
-    connect(box, &QMessageBox::buttonClicked, this, [this, box, id = m.id](QAbstractButton* b) {
-        answerMessage(box, id, b->property("zavoValue").toInt());
-    });
-    box->show();
-    box->raise();
-    box->activateWindow();
-}
-
-void QtFrontEnd::answerMessage(QMessageBox* box, int id, int value)
-{
-    if (box->property("zavoAnswered").toBool())
-        return;
-    box->setProperty("zavoAnswered", true);
-    input::answer(id, value);
-}
-
 // ---- standard actions
 
-void QtFrontEnd::perform(int handle, int action)
+void QtFrontEnd::perform(int action)
 {
-    QMdiArea* mdi = nullptr;
+    QMdiArea* documents = nullptr;
     for (const auto& [h, v] : views_)
         if (v->mdiArea())
-            mdi = v->mdiArea();
-    switch (action) {
-    case StdAction::Tile:
-        if (mdi)
-            mdi->tileSubWindows();
-        break;
-    case StdAction::Cascade:
-        if (mdi)
-            mdi->cascadeSubWindows();
-        break;
-    case StdAction::Arrange:
-        arrangeIcons();
-        break;
-    case StdAction::HelpIndex:
-        showHelp(":/help/index.html");
-        break;
-    case StdAction::HelpOnHelp:
-        showHelp(":/help/howto.html");
-        break;
-    case StdAction::HelpSearch:
-        showHelp(":/help/search.html");
-        break;
-    case StdAction::Cut:
-    case StdAction::Copy:
-    case StdAction::Paste:
-        clipboard(action);
-        break;
-    case StdAction::PrintSetup:
-        printSetup();
-        break;
-    default:
-        Q_UNUSED(handle);
-        break;
-    }
-}
-
-void QtFrontEnd::clipboard(int action)
-{
-    QWidget* focused = QApplication::focusWidget();
-    QLineEdit* edit = qobject_cast<QLineEdit*>(focused);
-    if (!edit && qobject_cast<QComboBox*>(focused))
-        edit = static_cast<QComboBox*>(focused)->lineEdit();
-    if (!edit && qobject_cast<QAbstractSpinBox*>(focused))
-        edit = focused->findChild<QLineEdit*>();
-    if (!edit)
-        return;
-    // Cut and paste count as typing (textEdited), so the variable follows.
-    if (action == StdAction::Cut)
-        edit->cut();
-    else if (action == StdAction::Copy)
-        edit->copy();
-    else
-        edit->paste();
-}
-
-void QtFrontEnd::arrangeIcons()
-{
-    QMdiArea* mdi = nullptr;
-    for (const auto& [h, v] : views_)
-        if (v->mdiArea())
-            mdi = v->mdiArea();
-    if (!mdi)
-        return;
-    // Minimised windows in a row along the bottom of the work area, from the left.
-    int x = 0;
-    for (QMdiSubWindow* sub : mdi->subWindowList(QMdiArea::CreationOrder)) {
-        if (!sub->isMinimized())
-            continue;
-        const QSize size = sub->size();
-        if (x > 0 && x + size.width() > mdi->viewport()->width())
-            x = 0;
-        sub->move(x, mdi->viewport()->height() - size.height());
-        x += size.width();
-    }
-}
-
-void QtFrontEnd::showHelp(const QString& page)
-{
-    if (!help_) {
-        help_ = new QTextBrowser(frame());
-        help_->setWindowFlag(Qt::Window);
-        help_->setObjectName("ZavoHelp");
-        help_->setWindowTitle("Help");
-        help_->resize(560, 420);
-        help_->setOpenExternalLinks(false);
-    }
-    if (QFile::exists(page))
-        help_->setSource(QUrl("qrc" + page));
-    else
-        help_->setPlainText("Help is not available");
-    help_->show();
-    help_->raise();
-    help_->activateWindow();
-}
-
-void QtFrontEnd::printSetup()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    auto* dialog = new QPrintDialog(printer_.get(), frame());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle("Print Setup");
-    connect(dialog, &QDialog::accepted, this,
-            [this] { rt::printing::setChosenPrinter(printer_->printerName().toStdString()); });
-    dialog->open();
+            documents = v->mdiArea();
+    actions_->perform(action, frame(), documents);
 }
 
 void QtFrontEnd::applyCursor(const std::string& designator)

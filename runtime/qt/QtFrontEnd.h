@@ -4,8 +4,8 @@
 //
 // Threads. FrontEnd callbacks come on procedure threads that hold the baton: they only note
 // which window changed (by handle, never by pointer) and schedule one sync on the Qt thread.
-// The sync takes the baton, looks each noted window up again (Runtime::byHandle) and brings
-// its widgets up to date; many changes between two syncs cost one sync. User input goes the
+// The sync takes the baton, looks each noted window up again (WindowRegistry::byHandle) and
+// brings its widgets up to date; many changes between two syncs cost one sync. User input goes the
 // other way through deliver(), which looks the window up and calls rt::input under one hold
 // of the baton, so a window destroyed meanwhile simply gets nothing.
 
@@ -22,12 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "MessageBox.h"
 #include "core/FrontEnd.h"
 
 class QMainWindow;
-class QMessageBox;
-class QPrinter;
-class QTextBrowser;
 class QWidget;
 
 namespace rt {
@@ -36,6 +34,7 @@ class Window;
 
 namespace rt::qt {
 
+class StandardActions;
 class WindowView;
 
 // What deliver() does with input that arrives while a sync is updating the widgets.
@@ -91,15 +90,10 @@ public:
     void requestQuit();
 
 private:
-    struct MessageCopy {
-        int id = 0;
-        std::string text, caption, icon;
-        int buttons = 1, defaultButton = 0, thread = 0;
-    };
     struct Pending {
         std::set<int> windows;
         std::vector<MessageCopy> messages;
-        std::vector<std::pair<int, int>> actions; // window handle, standard action
+        std::vector<int> actions; // standard actions
         std::optional<std::string> cursor;
     };
 
@@ -107,14 +101,8 @@ private:
     void schedule();
     void syncWindow(int handle);
     void followModel();
-    void showMessage(const MessageCopy& message, QWidget* parent);
-    void answerMessage(QMessageBox* box, int id, int value);
     QWidget* messageParent(int thread) const;
-    void perform(int handle, int action);
-    void clipboard(int action);
-    void arrangeIcons();
-    void showHelp(const QString& page);
-    void printSetup();
+    void perform(int action);
     void applyCursor(const std::string& designator);
     void runDeferred();
 
@@ -128,8 +116,7 @@ private:
     int lastActive_ = 0;
     bool waitCursorShown_ = false;
     std::atomic<int> haltCode_{-1};
-    QPointer<QTextBrowser> help_;
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<StandardActions> actions_;
 };
 
 } // namespace rt::qt

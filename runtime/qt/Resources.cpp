@@ -12,14 +12,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Text.h"
 #include "core/Events.h"
 #include "core/FixedText.h"
+#include "core/FontFamilies.h"
 #include "report/PageImage.h"
 
 namespace rt::qt {
 
 namespace {
-QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // "~ZoomOn.CUR" → "ZoomOn"; "PREVPAGE.ICO" → "PREVPAGE".
 QString baseName(std::string_view designator)
@@ -75,10 +76,8 @@ QFont windowFont(const Font& def)
 {
     QFont font = QApplication::font();
     const std::string name = clip(def.name);
-    if (name == "Arial")
-        font.setFamily("Liberation Sans");
-    else if (!name.empty() && name != "System")
-        font.setFamily(toQString(name));
+    if (!name.empty() && name != "System")
+        font.setFamily(toQString(installedFamily(name)));
     if (def.size > 0)
         font.setPointSize(def.size);
     if (def.weight > 0)
@@ -90,12 +89,10 @@ QFont controlFont(const Font& def, const QFont& windowFont)
 {
     QFont font = windowFont;
     const std::string name = clip(def.name);
-    if (name == "Arial")
-        font.setFamily("Liberation Sans");
-    else if (name == "System")
+    if (name == "System")
         font.setFamily(QApplication::font().family());
     else if (!name.empty())
-        font.setFamily(toQString(name));
+        font.setFamily(toQString(installedFamily(name)));
     if (def.size > 0)
         font.setPointSize(def.size);
     if (def.weight > 0)
@@ -167,8 +164,8 @@ ShownPicture ShownPicture::load(std::string_view name)
         return shown;
     }
     // A page image (the painter commands of one page), else any image file.
-    auto page = std::make_shared<QPicture>();
-    if (pageimage::load(file.toStdString(), *page, shown.pageMils_)) {
+    auto page = std::make_shared<Page>();
+    if (pageimage::load(file.toStdString(), *page)) {
         shown.page_ = page;
         return shown;
     }
@@ -182,7 +179,8 @@ QSize ShownPicture::size() const
         return image_.size();
     // A page's own size on this screen.
     const double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0;
-    return QSize(qRound(pageMils_.width() * dpi / 1000.0), qRound(pageMils_.height() * dpi / 1000.0));
+    const QSize mils = page_->mils();
+    return QSize(qRound(mils.width() * dpi / 1000.0), qRound(mils.height() * dpi / 1000.0));
 }
 
 void ShownPicture::paint(QPainter& painter, const QRect& target) const
@@ -190,7 +188,7 @@ void ShownPicture::paint(QPainter& painter, const QRect& target) const
     if (page_) {
         // A page is shown as paper: white under whatever the report drew on it.
         painter.fillRect(target, Qt::white);
-        pageimage::replay(painter, *page_, pageMils_, QRectF(target));
+        pageimage::replay(painter, *page_, QRectF(target));
         return;
     }
     if (!image_.isNull())

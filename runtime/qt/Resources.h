@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
-#include <QPicture>
 #include <QRect>
 #include <QSize>
 #include <memory>
@@ -13,13 +12,14 @@
 #include <string_view>
 
 #include "core/Model.h"
+#include "report/PageReader.h"
 
 class QPainter;
 
 namespace rt::qt {
 
-// A window's font from its definition: "System" is the desktop's own UI font, "Arial" the
-// metric-compatible "Liberation Sans"; size 0 and weight 0 keep the default's.
+// A window's font from its definition: "System" is the desktop's own UI font, a designed family
+// its installed one (rt::installedFamily); size 0 and weight 0 keep the default's.
 QFont windowFont(const Font& definition);
 // A control's own font, or the window's when the definition gives none.
 QFont controlFont(const Font& definition, const QFont& windowFont);
@@ -67,8 +67,7 @@ public:
 
 private:
     QImage image_;
-    std::shared_ptr<QPicture> page_;
-    QSize pageMils_; // a page image's size in thousandths of an inch
+    std::shared_ptr<Page> page_;
 };
 
 } // namespace rt::qt

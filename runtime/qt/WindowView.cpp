@@ -1,44 +1,33 @@
 #include "WindowView.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScopedValueRollback>
-#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "Accessibility.h"
 #include "Controls.h"
-#include "ListControl.h"
+#include "MenuBar.h"
 #include "QtFrontEnd.h"
+#include "StatusBar.h"
+#include "Text.h"
 #include "core/Input.h"
-#include "core/Picture.h"
 #include "core/Platform.h"
 #include "core/Window.h"
 
 namespace rt::qt {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-bool takesFocus(ControlType t)
-{
-    return t == ControlType::Button || t == ControlType::Entry || t == ControlType::List ||
-           t == ControlType::Combo || t == ControlType::Spin;
-}
 
 // The window's own widgets tell the view about the close box and activation.
 class FrameWindow : public QMainWindow {
@@ -182,101 +171,11 @@ void WindowView::buildFrame(Window& window)
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     main->setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &WindowView::onSubWindowActivated);
-    buildMenu(nullptr, window.menu());
-    buildStatusBar(window);
-}
-
-void WindowView::buildMenu(QMenu* menu, const std::vector<MenuEntry>& entries)
-{
-    auto* main = mainWindow();
-    for (const MenuEntry& entry : entries) {
-        if (entry.kind == MenuEntry::Kind::Menu) {
-            QMenu* sub = menu ? menu->addMenu(toQString(entry.text)) : main->menuBar()->addMenu(toQString(entry.text));
-            sub->setObjectName(toQString(entry.use));
-            sub->menuAction()->setObjectName(toQString(entry.use));
-            sub->menuAction()->setStatusTip(toQString(entry.help));
-            buildMenu(sub, entry.items);
-            if (entry.stdAction == StdAction::WindowList) {
-                sub->addSeparator()->setObjectName("ZavoWindowList");
-                connect(sub, &QMenu::aboutToShow, this, [this, sub] { fillWindowList(sub); });
-            }
-            continue;
-        }
-        if (entry.kind == MenuEntry::Kind::Separator) {
-            // A separator shows no text and cannot be chosen, whatever its definition says.
-            QAction* line = menu ? menu->addSeparator() : main->menuBar()->addSeparator();
-            line->setObjectName(toQString(entry.use));
-            continue;
-        }
-        QAction* action = menuAction(entry, menu ? static_cast<QObject*>(menu) : main->menuBar());
-        if (menu)
-            menu->addAction(action);
-        else
-            main->menuBar()->addAction(action);
-    }
-}
-
-QAction* WindowView::menuAction(const MenuEntry& entry, QObject* parent)
-{
-    auto* action = new QAction(toQString(entry.text), parent);
-    action->setObjectName(toQString(entry.use));
-    action->setStatusTip(toQString(entry.help));
-    const int field = entry.field;
-    if (entry.kind == MenuEntry::Kind::Check) {
-        action->setCheckable(true);
-        checks_[field] = action;
-    }
-    connect(action, &QAction::triggered, this, [this, action, field] {
-        // A check mark shows the variable, which the procedure flips: undo Qt's own toggle.
-        if (action->isCheckable())
-            action->setChecked(!action->isChecked());
+    menuBar_ = new MenuBar(*main, mdi_, [this](int field) {
         frontEnd_.deliver(handle_, [field](Window& w) { input::chooseMenu(w, field); });
     });
-    return action;
-}
-
-void WindowView::fillWindowList(QMenu* menu)
-{
-    bool listing = false;
-    for (QAction* a : menu->actions()) {
-        if (listing)
-            menu->removeAction(a), a->deleteLater();
-        listing = listing || a->objectName() == "ZavoWindowList";
-    }
-    if (!mdi_)
-        return;
-    int n = 0;
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-        QAction* a = menu->addAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()));
-        a->setCheckable(true);
-        a->setChecked(sub == mdi_->activeSubWindow());
-        connect(a, &QAction::triggered, mdi_, [mdi = mdi_, sub = QPointer<QMdiSubWindow>(sub)] {
-            if (mdi && sub)
-                mdi->setActiveSubWindow(sub);
-        });
-    }
-}
-
-void WindowView::buildStatusBar(const Window& window)
-{
-    if (window.statusZones().empty())
-        return;
-    QStatusBar* bar = mainWindow()->statusBar();
-    bar->setSizeGripEnabled(true);
-    int n = 0;
-    for (int width : window.statusZones()) {
-        auto* zone = new QLabel(bar);
-        zone->setObjectName(QString("ZavoStatus%1").arg(++n));
-        zone->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (width < 0)
-            bar->addWidget(zone, 1);
-        else {
-            zone->setFixedWidth(units_.toPixelsX(width));
-            bar->addWidget(zone, 0);
-        }
-        zones_.push_back(zone);
-        zoneTexts_.emplace_back();
-    }
+    menuBar_->build(window.menu());
+    statusBar_ = std::make_unique<StatusBar>(*main, window, units_);
 }
 
 void WindowView::buildBody(Window& window)
@@ -318,7 +217,9 @@ void WindowView::buildBody(Window& window)
         slot.field = c.field;
         slot.type = c.type;
         slot.toolbar = c.toolbar && toolbar_;
-        slot.widget = createControl(c, slot.toolbar ? toolbar_ : content_);
+        slot.control = createControlWidget(c, ControlLink(handle_, c.field), units_, font_,
+                                           slot.toolbar ? toolbar_ : content_);
+        slot.widget = slot.control->widget();
         slots_.push_back(slot);
     }
     linkPrompts();
@@ -328,69 +229,6 @@ void WindowView::buildBody(Window& window)
             s.widget->raise();
 }
 
-QWidget* WindowView::createControl(const Control& c, QWidget* parent)
-{
-    const ControlLink link(handle_, c.field);
-    QWidget* widget = nullptr;
-    switch (c.type) {
-    case ControlType::Button: {
-        QAbstractButton* button;
-        if (isIconName(c.icon) || (c.text.empty() && !c.icon.empty())) {
-            auto* tool = new QToolButton(parent);
-            tool->setAutoRaise(true);
-            tool->setIcon(iconFor(c.icon));
-            tool->setToolTip(toQString(c.help));
-            button = tool;
-        } else {
-            auto* push = new QPushButton(parent);
-            push->setAutoDefault(false);
-            button = push;
-        }
-        button->setText(toQString(c.text));
-        button->setFocusPolicy(Qt::StrongFocus);
-        new KeyAndFocusRouter(link, button);
-        connect(button, &QAbstractButton::clicked, this,
-                [link] { link.send([](Window& w, int f) { input::pressButton(w, f); }); });
-        widget = button;
-        break;
-    }
-    case ControlType::Entry:
-        widget = new EntryControl(link, parent);
-        break;
-    case ControlType::Prompt:
-    case ControlType::String: {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        widget = label;
-        break;
-    }
-    case ControlType::List:
-        widget = new ListControl(link, units_, parent);
-        break;
-    case ControlType::Combo:
-        widget = new ComboControl(link, parent);
-        break;
-    case ControlType::Spin:
-        widget = new SpinControl(link, parent);
-        break;
-    case ControlType::Box:
-        widget = new BoxControl(parent);
-        break;
-    case ControlType::Image:
-        widget = new ImageControl(parent);
-        break;
-    case ControlType::Region:
-        widget = new RegionControl(link, units_, parent);
-        break;
-    }
-    widget->setObjectName(toQString(c.use));
-    if (c.font.size > 0 || !c.font.name.empty() || c.font.weight > 0)
-        widget->setFont(controlFont(c.font, font_));
-    if (!c.help.empty())
-        widget->setStatusTip(toQString(c.help));
-    return widget;
-}
-
 void WindowView::linkPrompts()
 {
     // A prompt's mnemonic moves the focus to the next control that can take it.
@@ -398,9 +236,8 @@ void WindowView::linkPrompts()
         if (slots_[i].type != ControlType::Prompt)
             continue;
         for (std::size_t j = i + 1; j < slots_.size(); ++j)
-            if (takesFocus(slots_[j].type)) {
-                static_cast<QLabel*>(slots_[i].widget.data())->setBuddy(slots_[j].widget);
-                static_cast<QLabel*>(slots_[i].widget.data())->setTextFormat(Qt::AutoText);
+            if (slots_[j].control->takesFocus()) {
+                static_cast<LabelControl*>(slots_[i].control)->linkTo(slots_[j].widget);
                 break;
             }
     }
@@ -474,18 +311,23 @@ void WindowView::sync(Window& window)
     if (top_->windowTitle() != title)
         top_->setWindowTitle(title);
     syncControls(window);
-    syncMenuChecks(window);
-    syncStatus(window);
+    if (menuBar_)
+        menuBar_->syncChecks(window);
+    if (statusBar_)
+        statusBar_->sync(window);
     syncScrollBars(window);
     syncFocus(window);
 }
 
 void WindowView::syncControls(const Window& window)
 {
+    if (!content_)
+        return; // a frame has no body
+    const Placing placing{units_, scroll_ ? scroll_->viewport()->size() : content_->size()};
     const auto& controls = window.controls();
     for (std::size_t i = 0; i < controls.size() && i < slots_.size(); ++i)
         if (slots_[i].widget)
-            syncControl(slots_[i], controls[i]);
+            slots_[i].control->follow(controls[i], placing);
     if (toolbar_) {
         int height = 0;
         for (const Slot& s : slots_)
@@ -494,96 +336,6 @@ void WindowView::syncControls(const Window& window)
         toolbar_->setFixedHeight(height + units_.toPixelsY(1) + 2);
     }
     fitBody(window);
-}
-
-void WindowView::syncControl(Slot& slot, const Control& c)
-{
-    QWidget* w = slot.widget;
-    switch (c.type) {
-    case ControlType::Button: {
-        auto* button = static_cast<QAbstractButton*>(w);
-        const QString text = toQString(c.text);
-        if (button->text() != text && !qobject_cast<QToolButton*>(button))
-            button->setText(text);
-        if (auto* push = qobject_cast<QPushButton*>(button))
-            push->setDefault(c.isDefault);
-        break;
-    }
-    case ControlType::Entry:
-        static_cast<EntryControl*>(w)->showModel(c);
-        break;
-    case ControlType::Prompt:
-    case ControlType::String: {
-        auto* label = static_cast<QLabel*>(w);
-        QString text = toQString(c.text);
-        if (!label->buddy())
-            text.replace("&&", "&");
-        if (label->text() != text)
-            label->setText(text);
-        const Qt::Alignment h = c.align == Align::Center  ? Qt::AlignHCenter
-                                : c.align == Align::Right ? Qt::AlignRight
-                                                          : Qt::AlignLeft;
-        label->setAlignment(h | Qt::AlignVCenter);
-        break;
-    }
-    case ControlType::List:
-        static_cast<ListControl*>(w)->showModel(c);
-        break;
-    case ControlType::Combo:
-        static_cast<ComboControl*>(w)->showModel(c);
-        break;
-    case ControlType::Spin:
-        static_cast<SpinControl*>(w)->showModel(c);
-        break;
-    case ControlType::Box:
-        static_cast<BoxControl*>(w)->showModel(c);
-        break;
-    case ControlType::Image:
-        static_cast<ImageControl*>(w)->showModel(c);
-        break;
-    case ControlType::Region:
-        static_cast<RegionControl*>(w)->showModel(c);
-        break;
-    }
-    if (w->isEnabled() != c.enabled)
-        w->setEnabled(c.enabled);
-    placeControl(slot, c);
-    if (w->isHidden() != c.hidden)
-        w->setHidden(c.hidden);
-}
-
-QSize WindowView::defaultSize(const Slot& slot, const Control& c) const
-{
-    QWidget* w = slot.widget;
-    switch (c.type) {
-    case ControlType::Entry: {
-        const Picture p = Picture::parse(c.picture);
-        const int chars = p.width > 0 ? p.width : 10;
-        return QSize(units_.toPixelsX(4 * chars), w->sizeHint().height());
-    }
-    case ControlType::List:
-        return QSize(units_.toPixelsX(100), units_.toPixelsY(80));
-    case ControlType::Image:
-        if (c.naturalW > 0 && c.naturalH > 0)
-            return QSize(units_.toPixelsX(c.naturalW), units_.toPixelsY(c.naturalH));
-        return static_cast<ImageControl*>(w)->naturalSize();
-    case ControlType::Region:
-        return scroll_ ? scroll_->viewport()->size() : content_->size();
-    case ControlType::Box:
-        return QSize(0, 0);
-    default:
-        return w->sizeHint();
-    }
-}
-
-void WindowView::placeControl(Slot& slot, const Control& c)
-{
-    const QSize natural = defaultSize(slot, c);
-    QRect r(units_.toPixelsX(std::max(0, c.at.x)), units_.toPixelsY(std::max(0, c.at.y)),
-            c.at.w > 0 ? units_.toPixelsX(c.at.w) : natural.width(),
-            c.at.h > 0 ? units_.toPixelsY(c.at.h) : natural.height());
-    if (slot.widget->geometry() != r)
-        slot.widget->setGeometry(r);
 }
 
 void WindowView::fitBody(const Window& window)
@@ -613,32 +365,10 @@ void WindowView::fitBody(const Window& window)
     }
 }
 
-void WindowView::syncMenuChecks(Window& window)
-{
-    for (auto& [field, action] : checks_) {
-        const MenuEntry* entry = window.menuEntry(field);
-        const bool checked = entry && entry->binding && entry->binding.get() == "1";
-        if (action->isChecked() != checked)
-            action->setChecked(checked);
-    }
-}
-
-void WindowView::syncStatus(const Window& window)
-{
-    for (std::size_t i = 0; i < zones_.size(); ++i) {
-        const std::string text = window.statusText(static_cast<int>(i));
-        if (text == zoneTexts_[i])
-            continue;
-        zoneTexts_[i] = text;
-        zones_[i]->setText(toQString(text));
-    }
-}
-
 void WindowView::showHelpText(const QString& text)
 {
-    if (zones_.empty())
-        return;
-    zones_[0]->setText(text.isEmpty() ? toQString(zoneTexts_[0]) : text);
+    if (statusBar_)
+        statusBar_->showHelpText(text);
 }
 
 void WindowView::syncScrollBars(const Window& window)

@@ -10,19 +10,16 @@
 
 #include <QObject>
 #include <QPointer>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Resources.h"
 #include "core/Model.h"
 
-class QAction;
-class QLabel;
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
-class QMenu;
 class QScrollArea;
 class QWidget;
 
@@ -32,7 +29,10 @@ class Window;
 
 namespace rt::qt {
 
+class ControlWidget;
+class MenuBar;
 class QtFrontEnd;
+class StatusBar;
 
 class WindowView : public QObject {
     Q_OBJECT
@@ -70,30 +70,21 @@ private:
         ControlType type = ControlType::String;
         bool toolbar = false;
         QPointer<QWidget> widget;
+        ControlWidget* control = nullptr; // the same widget; valid while `widget` is
     };
 
     void buildContainer(Window& window, QMainWindow* frame);
     void buildFrame(Window& window);
-    void buildMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
-    QAction* menuAction(const MenuEntry& entry, QObject* parent);
-    void buildStatusBar(const Window& window);
     void buildBody(Window& window);
-    QWidget* createControl(const Control& control, QWidget* parent);
     void linkPrompts();
     void placeWindow(const Window& window, QMainWindow* frame);
 
     void syncControls(const Window& window);
-    void syncControl(Slot& slot, const Control& control);
-    void placeControl(Slot& slot, const Control& control);
-    QSize defaultSize(const Slot& slot, const Control& control) const;
     void fitBody(const Window& window);
-    void syncMenuChecks(Window& window);
-    void syncStatus(const Window& window);
     void syncScrollBars(const Window& window);
     void applyScrollPosition(int bar);
     void onBodyScrolled(int bar, int value);
     void syncFocus(const Window& window);
-    void fillWindowList(QMenu* menu);
 
     QtFrontEnd& frontEnd_;
     int handle_ = 0;
@@ -109,9 +100,8 @@ private:
     QScrollArea* scroll_ = nullptr;    // null when the body does not scroll
     QWidget* content_ = nullptr;       // the controls of the body lie here
     std::vector<Slot> slots_;
-    std::map<int, QAction*> checks_;
-    std::vector<QLabel*> zones_;
-    std::vector<std::string> zoneTexts_;
+    MenuBar* menuBar_ = nullptr;          // frames only; owned by the main window
+    std::unique_ptr<StatusBar> statusBar_; // frames only
     int modelScroll_[2] = {0, 0};
     int lastFocus_ = -1;
     bool acceptsInput_ = true;

@@ -1,6 +1,7 @@
 #include "PageImage.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "PageFormat.h"
+#include "PageRecorder.h"
 #include "core/FixedText.h"
 #include "core/Image.h"
 
@@ -39,14 +42,6 @@ QString folderTemplate()
     const QString temp = QDir::tempPath();
     const int room = static_cast<int>(entryWidth) - static_cast<int>(std::strlen("/page0000.pic"));
     return (temp.toUtf8().size() + name.size() <= room ? temp : QStringLiteral("/tmp")) + name;
-}
-
-// QPicture files begin with this tag; checking it first keeps QPicture from warning about
-// every file that is not one.
-bool looksLikePicture(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(4) == "QPIC";
 }
 } // namespace
 
@@ -81,26 +76,21 @@ std::string Folder::path() const
 
 std::string Folder::write(int pageNumber, QSize pageMils, const std::function<void(QPainter&)>& draw)
 {
-    const QRect page(QPoint(0, 0), pageMils);
-    QPicture picture;
+    PageRecorder recorder(pageMils);
     {
-        QPainter painter(&picture);
-        // The picture's bounding rect is what it drew, cut by the clip: an invisible rectangle
-        // over the whole page, with the page as the clip, makes it exactly the page. The clip
-        // intersects, so a replay stays inside the clip of the painter it is replayed on.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(page);
-        painter.setClipRect(page, Qt::IntersectClip);
+        QPainter painter(&recorder);
         painter.setPen(Qt::black);
         draw(painter);
     }
-    picture.setBoundingRect(page);
     const QString file = d->dir.filePath(QStringLiteral("page%1.pic").arg(pageNumber, 4, 10, QLatin1Char('0')));
     const std::string path = file.toStdString();
+    if (!recorder.unsupported().empty())
+        throw std::runtime_error("page " + std::to_string(pageNumber) + " uses " + recorder.unsupported() +
+                                 ", which a page image does not keep");
     if (path.size() > entryWidth)
         throw std::runtime_error("page image name too long for the page-image list: " + path);
-    if (!picture.save(file))
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(recorder.bytes()) != recorder.bytes().size() || !out.commit())
         throw std::runtime_error("cannot write page image " + path);
     return path;
 }
@@ -114,41 +104,32 @@ bool isPageImage(const std::string& path)
     return liveFolders().count(QFileInfo(info.absolutePath()).canonicalFilePath()) > 0;
 }
 
-bool load(const std::string& path, QPicture& picture, QSize& pageMils)
+bool load(const std::string& path, Page& page, std::string* why)
 {
-    const QString file = fromUtf8(clip(path));
-    if (file.isEmpty() || !looksLikePicture(file) || !picture.load(file))
+    const QString name = fromUtf8(clip(path));
+    QFile file(name);
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = "cannot be opened";
         return false;
-    pageMils = picture.boundingRect().size();
-    return pageMils.width() > 0 && pageMils.height() > 0;
+    }
+    // Read one byte past the limit, so that a larger file is refused rather than cut.
+    return page.read(file.read(static_cast<qint64>(pageformat::limit::fileBytes) + 1), why);
 }
 
 void installPageMeasure()
 {
     rt::setPageMeasure([](const std::string& file) -> std::optional<PageMils> {
-        QPicture picture;
-        QSize mils;
-        if (!load(file, picture, mils))
+        Page page;
+        if (!load(file, page))
             return std::nullopt;
-        return PageMils{mils.width(), mils.height()};
+        return PageMils{page.mils().width(), page.mils().height()};
     });
 }
 
-void replay(QPainter& painter, const QPicture& picture, QSize pageMils, const QRectF& target)
+void replay(QPainter& painter, const Page& page, const QRectF& target)
 {
-    if (pageMils.isEmpty())
-        return;
-    painter.save();
-    painter.translate(target.topLeft());
-    painter.scale(target.width() / pageMils.width(), target.height() / pageMils.height());
-    // QPicture::play scales by the target's DPI over the DPI it records at (the screen's);
-    // the page is in mils already, so that scaling must cancel out.
-    const QPicture recorder;
-    const QPaintDevice* device = painter.device();
-    painter.scale(qreal(recorder.logicalDpiX()) / device->logicalDpiX(),
-                  qreal(recorder.logicalDpiY()) / device->logicalDpiY());
-    painter.drawPicture(0, 0, picture);
-    painter.restore();
+    page.replay(painter, target);
 }
 
 PageImageEntry entryFor(const std::string& path)

@@ -28,7 +28,8 @@ int print(const PrintJob& job);
 // A print job that takes its pages as they are finished, so a long report printed directly
 // reaches the printer while it runs instead of all at once when it closes. The job starts
 // with its first readable page; a printer that cannot make copies gets the further copies
-// when the stream ends. A stream destroyed before end() abandons its job.
+// when the stream ends. A file is written under a name of its own until the job ends, so a
+// job that does not end leaves nothing under the name of a finished one.
 class PrintStream {
 public:
     explicit PrintStream(PrintJob job); // job.pages is ignored: pages come through add()
@@ -39,6 +40,11 @@ public:
     void add(const std::string& pageFile);
     // Finishes the job; returns the number of page images printed (one copy's worth).
     int end();
+    // The report was cancelled: a file job is dropped (the user hears of it when it would have
+    // been saved in the documents folder); a printer job ends with the pages sent so far, since
+    // Qt's CUPS printing cannot withdraw a job once it has begun. Destroying a stream before
+    // end() does the same, silently.
+    void cancel();
 
 private:
     struct Private;
@@ -46,8 +52,9 @@ private:
 };
 
 // The page size, in mils and in `orientation`, that a report with `paper` (a Windows paper
-// code, 0 the default) gets from where printing now goes: the code's paper, else the
-// printer's default paper, else US Letter (a PDF sink, or no printer on the system).
+// code, 0 the default) gets from where printing now goes: the code's paper, else the chosen
+// paper, else the printer's default paper, else US Letter (a PDF sink, a chosen file, or no
+// printer on the system).
 QSize pageSize(int paper, Orientation orientation, const std::string& device);
 
 // The Windows paper codes the reports use, as page sizes; an invalid size for other codes.

@@ -1,18 +1,20 @@
 #include "Printing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <cstdio>
 #include <mutex>
+#include <set>
 
 #include "PageImage.h"
 #include "PrintJob.h"
 #include "core/Events.h"
+#include "core/FixedText.h"
 #include "core/Runtime.h"
 
 namespace rt::printing {
@@ -21,14 +23,16 @@ namespace {
 
 enum class Sink { SystemPrinter, Pdf };
 
-// Where printing goes, for the whole process. The Qt thread sets the chosen printer while
-// report threads print, so the settings are guarded.
+// Where printing goes, for the whole process. The Qt thread sets the choice while report
+// threads print, so the settings are guarded.
 struct Settings {
     std::mutex mutex;
     Sink sink = Sink::SystemPrinter;
     QString pdfPath;
     int pdfJobs = 0;        // jobs written to the sink since usePdfSink
-    std::string chosenPrinter;
+    PrinterChoice choice;
+    std::set<QString> filesBeingWritten; // documents-folder names taken by jobs still running
+    int fileJobs = 0;       // for the names files are written under until their job ends
     std::string lastOutput;
     int jobs = 0;
 };
@@ -67,20 +71,24 @@ QString numberedPath(const QString& path, int job)
 }
 
 // With no printer on the system Qt's printing would print nothing at all; the pages go to a
-// PDF the user can find instead, named after the report and never over an earlier one.
-QString documentsPdf(const std::string& title)
+// PDF the user can find instead, named after the report and never over an earlier one, nor
+// over one that a report still running is writing. Called under the settings' lock.
+QString documentsPdf(Settings& s, const std::string& title)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
     QDir().mkpath(folder);
-    QString base = QString::fromStdString(title.substr(0, title.find('$')));
+    QString base = QString::fromStdString(title);
+    base.replace('/', '-');
     if (base.isEmpty())
         base = QStringLiteral("Report");
     for (int n = 1;; ++n) {
         const QString path = numberedPath(QDir(folder).filePath(base + ".pdf"), n);
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path) && !s.filesBeingWritten.contains(path)) {
+            s.filesBeingWritten.insert(path);
             return path;
+        }
     }
 }
 
@@ -95,11 +103,61 @@ QPrinterInfo printerInfo(const std::string& device, const std::string& chosen)
     return QPrinterInfo::defaultPrinter();
 }
 
-// Where this job goes: a file (the PDF sink, or the documents folder when there is no
-// printer), or a printer. Decided and counted under the settings' lock.
-struct Destination {
-    QString file;
+// A paper by its key ("A4", "Letter", "Env10"): the printer's own when it has one of that key,
+// else Qt's standard paper; invalid when neither knows the key.
+QPageSize paperByKey(const std::string& key, const QPrinterInfo& printer)
+{
+    const QString k = QString::fromStdString(key);
+    for (const QPageSize& size : printer.supportedPageSizes())
+        if (size.key() == k)
+            return size;
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id)
+        if (QPageSize::key(QPageSize::PageSizeId(id)) == k)
+            return QPageSize(QPageSize::PageSizeId(id));
+    return {};
+}
+
+// Where printing goes now, for a report whose device is `device`: a file or a printer, and the
+// paper a report that names none gets there.
+struct Route {
+    enum class To { Sink, ChosenFile, Printer, Documents } to = To::Printer;
     QPrinterInfo printer;
+    QString file;           // a chosen file
+    QPageSize paper;
+};
+
+Route route(const Settings& s, const std::string& device)
+{
+    Route r;
+    const PrinterChoice& choice = s.choice;
+    const bool chosenHere = device.empty();
+    if (s.sink == Sink::Pdf) {
+        r.to = Route::To::Sink;
+    } else if (chosenHere && !choice.file.empty()) {
+        r.to = Route::To::ChosenFile;
+        r.file = QString::fromStdString(choice.file);
+    } else {
+        r.printer = printerInfo(device, chosenHere ? choice.printer : std::string());
+        r.to = r.printer.isNull() ? Route::To::Documents : Route::To::Printer;
+    }
+    if (chosenHere && !choice.paper.empty() && r.to != Route::To::Sink &&
+        (r.to != Route::To::Printer || choice.printer.empty() ||
+         r.printer.printerName().toStdString() == choice.printer))
+        r.paper = paperByKey(choice.paper, r.printer);
+    if (!r.paper.isValid() && r.to == Route::To::Printer)
+        r.paper = r.printer.defaultPageSize();
+    if (!r.paper.isValid())
+        r.paper = QPageSize(QPageSize::Letter);
+    return r;
+}
+
+// Where this job goes: a file (written under a name of its own until the job ends) or a
+// printer. Decided and counted under the settings' lock.
+struct Destination {
+    QString file;           // the finished job's name
+    QString partFile;       // the name it is written under until then
+    QPrinterInfo printer;
+    QPageSize paper;        // for a report that names none
     bool toDocuments = false;
 };
 
@@ -107,15 +165,21 @@ Destination destination(const PrintJob& job)
 {
     Settings& s = settings();
     std::lock_guard<std::mutex> lock(s.mutex);
+    const Route r = route(s, job.device);
     Destination d;
-    if (s.sink == Sink::Pdf) {
-        d.file = numberedPath(s.pdfPath, ++s.pdfJobs);
-        return d;
-    }
-    d.printer = printerInfo(job.device, s.chosenPrinter);
-    if (d.printer.isNull()) {
-        d.file = documentsPdf(job.title);
+    d.paper = r.paper;
+    switch (r.to) {
+    case Route::To::Sink: d.file = numberedPath(s.pdfPath, ++s.pdfJobs); break;
+    case Route::To::ChosenFile: d.file = r.file; break;
+    case Route::To::Documents:
+        d.file = documentsPdf(s, job.title);
         d.toDocuments = true;
+        break;
+    case Route::To::Printer: d.printer = r.printer; break;
+    }
+    if (!d.file.isEmpty()) {
+        const QFileInfo info(d.file);
+        d.partFile = info.dir().filePath("." + info.fileName() + "." + QString::number(++s.fileJobs) + ".part");
     }
     return d;
 }
@@ -126,23 +190,29 @@ void finished(const Destination& d)
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.jobs;
     s.lastOutput = d.file.toStdString();
+    s.filesBeingWritten.erase(d.file);
+}
+
+void dropped(const Destination& d)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.filesBeingWritten.erase(d.file);
 }
 
 void setUp(QPrinter& printer, const PrintJob& job, const Destination& d)
 {
     if (!d.file.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(d.file);
+        printer.setOutputFileName(d.partFile);
     } else {
         printer.setPrinterName(d.printer.printerName());
     }
     printer.setDocName(QString::fromStdString(job.title));
     printer.setFullPage(true);
+    // Always set: Qt gives a CUPS printer the locale's paper, not the printer's default.
     const QPageSize paper = windowsPaper(job.paper);
-    if (paper.isValid())
-        printer.setPageSize(paper);
-    else if (!d.file.isEmpty())
-        printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageSize(paper.isValid() ? paper : d.paper);
     printer.setPageOrientation(job.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -151,11 +221,11 @@ void setUp(QPrinter& printer, const PrintJob& job, const Destination& d)
 
 // One page unit is one thousandth of an inch from the paper's corner, whatever the printer's
 // resolution; a page image of another paper size keeps its true size rather than stretching.
-void printPage(QPainter& painter, QPrinter& printer, const QPicture& picture, QSize pageMils)
+void printPage(QPainter& painter, QPrinter& printer, const Page& page)
 {
-    const QRectF target(0, 0, pageMils.width() * printer.logicalDpiX() / 1000.0,
-                        pageMils.height() * printer.logicalDpiY() / 1000.0);
-    pageimage::replay(painter, picture, pageMils, target);
+    const QRectF target(0, 0, page.mils().width() * printer.logicalDpiX() / 1000.0,
+                        page.mils().height() * printer.logicalDpiY() / 1000.0);
+    pageimage::replay(painter, page, target);
 }
 
 // The user hears of it from the printing (procedure) thread; a front-end thread cannot wait
@@ -196,18 +266,9 @@ QSize pageSize(int paper, Orientation orientation, const std::string& device)
 {
     QSize mils = windowsPaperMils(paper);
     if (mils.isEmpty()) {
-        QPageSize size;
         Settings& s = settings();
-        std::unique_lock<std::mutex> lock(s.mutex);
-        const bool pdf = s.sink == Sink::Pdf;
-        const std::string chosen = s.chosenPrinter;
-        lock.unlock();
-        if (!pdf) {
-            const QPrinterInfo printer = printerInfo(device, chosen);
-            if (!printer.isNull())
-                size = printer.defaultPageSize();
-        }
-        mils = size.isValid() ? toMils(size) : QSize(8500, 11000);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        mils = toMils(route(s, device).paper);
     }
     if ((orientation == Orientation::Landscape) != (mils.width() > mils.height()))
         mils.transpose();
@@ -237,6 +298,7 @@ struct PrintStream::Private {
             printer->setCopyCount(1);
         if (!painter.begin(printer.get())) {
             failed = true;
+            dropped(destination);
             tell("The report could not be printed: " +
                  (destination.file.isEmpty()
                       ? "the printer " + destination.printer.printerName().toStdString() + " did not start."
@@ -245,19 +307,40 @@ struct PrintStream::Private {
         return !failed;
     }
 
-    void send(const QPicture& picture, QSize mils)
+    void send(const Page& page)
     {
         if (sentPages++ > 0)
             printer->newPage();
-        printPage(painter, *printer, picture, mils);
+        printPage(painter, *printer, page);
     }
 
     void resend(const std::string& file)
     {
-        QPicture picture;
-        QSize mils;
-        if (pageimage::load(file, picture, mils))
-            send(picture, mils);
+        Page page;
+        if (pageimage::load(file, page))
+            send(page);
+    }
+
+    // The finished file takes its name only now; a chosen file is written anew by each job.
+    bool publish()
+    {
+        const QString& file = destination.file;
+        if (file.isEmpty())
+            return true;
+        QFile::remove(file);
+        return QFile::rename(destination.partFile, file);
+    }
+
+    // Ends a job that did not finish: a file is removed, a printer job goes out as it is.
+    void drop()
+    {
+        ended = true;
+        if (!printer || failed)
+            return;
+        painter.end();
+        if (!destination.file.isEmpty())
+            QFile::remove(destination.partFile);
+        dropped(destination);
     }
 
     int sentPages = 0;
@@ -271,21 +354,24 @@ PrintStream::PrintStream(PrintJob job) : d(std::make_unique<Private>())
 
 PrintStream::~PrintStream()
 {
-    if (d->printer && !d->failed && !d->ended) {
-        d->painter.end();
-        d->printer->abort();
-    }
+    if (!d->ended)
+        d->drop();
 }
 
 void PrintStream::add(const std::string& pageFile)
 {
     if (d->ended)
         return;
-    QPicture picture;
-    QSize mils;
-    if (!pageimage::load(pageFile, picture, mils) || !d->begin())
+    Page page;
+    std::string why;
+    if (!pageimage::load(pageFile, page, &why)) {
+        // The other pages still print; this one is left out, and the user is told which.
+        tell("The page " + clip(pageFile) + " could not be read (" + why + "); it is not printed.");
         return;
-    d->send(picture, mils);
+    }
+    if (!d->begin())
+        return;
+    d->send(page);
     d->printed.push_back(pageFile);
 }
 
@@ -300,10 +386,25 @@ int PrintStream::end()
         for (const std::string& file : d->printed)
             d->resend(file);
     d->painter.end();
+    if (!d->publish()) {
+        dropped(d->destination);
+        tell("The report could not be printed: cannot write " + d->destination.file.toStdString() + ".");
+        return 0;
+    }
     finished(d->destination);
     if (d->destination.toDocuments)
         tell("No printer is set up. The report was saved as " + d->destination.file.toStdString());
     return static_cast<int>(d->printed.size());
+}
+
+void PrintStream::cancel()
+{
+    if (d->ended)
+        return;
+    const bool begun = d->printer && !d->failed;
+    d->drop();
+    if (begun && d->destination.toDocuments)
+        tell("The report was cancelled. No PDF was saved.");
 }
 
 int print(const PrintJob& job)
@@ -330,18 +431,18 @@ void useSystemPrinter()
     s.sink = Sink::SystemPrinter;
 }
 
-void setChosenPrinter(const std::string& printerName)
+void choose(const PrinterChoice& choice)
 {
     Settings& s = settings();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.chosenPrinter = printerName;
+    s.choice = choice;
 }
 
-std::string chosenPrinter()
+PrinterChoice choice()
 {
     Settings& s = settings();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.chosenPrinter;
+    return s.choice;
 }
 
 std::string lastOutput()

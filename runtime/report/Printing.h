@@ -13,17 +13,22 @@ void usePdfSink(const std::string& pdfPath);
 
 // The default: QPrinter to the report's device, else the chosen, else the default CUPS
 // printer. When the system has no printer at all, the job goes to a PDF in the user's
-// documents folder, named after the report's procedure ("TWOUPLABELS.pdf", then
-// "TWOUPLABELS-2.pdf", ... never over an earlier one), and the runtime says where (a message
-// from the printing thread).
+// documents folder, named after the report ("Labels.pdf", then "Labels-2.pdf", ... never over
+// an earlier one), and the runtime says where (a message from the printing thread).
 //
-// A report without a paper of its own gets the printer's default paper; a PDF (the sink, or
-// the documents folder) gets US Letter.
+// A report without a paper of its own gets the chosen paper, else the printer's default paper
+// as CUPS reports it; a PDF (the sink, the documents folder, a chosen file) gets US Letter.
 void useSystemPrinter();
 
-// The printer that "&Print Setup ..." chose; it holds for later reports. Blank = the default.
-void setChosenPrinter(const std::string& printerName);
-std::string chosenPrinter();
+// What "&Print Setup ..." chose; it holds for later reports.
+struct PrinterChoice {
+    std::string printer; // blank: the system's default printer
+    std::string paper;   // the paper's key as QPageSize names it ("A4", "Letter"); blank: the printer's default
+    std::string file;    // not blank: print into this PDF file instead, each job anew
+    friend bool operator==(const PrinterChoice&, const PrinterChoice&) = default;
+};
+void choose(const PrinterChoice& choice);
+PrinterChoice choice();
 
 // The file the last job went to, when it went to a file (blank otherwise).
 std::string lastOutput();

@@ -125,7 +125,7 @@ struct Report::Private {
     printing::PrintJob jobHeader() const
     {
         printing::PrintJob job;
-        job.title = definition.structure;
+        job.title = definition.title.empty() ? "Report" : definition.title;
         job.device = device;
         job.orientation = definition.orientation;
         job.paper = paper;
@@ -212,13 +212,18 @@ void Report::endPage()
     d->paginator->finishPage();
 }
 
-void Report::close()
+void Report::close(Ending ending)
 {
     if (d->state != Private::State::Open)
         return;
+    d->state = Private::State::Closed;
+    if (ending == Ending::Cancelled) {
+        if (d->stream)
+            d->stream->cancel();
+        return;
+    }
     d->endGroup();
     d->paginator->finishPage();
-    d->state = Private::State::Closed;
     if (d->stream) {
         d->stream->end();
         return;

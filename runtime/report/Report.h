@@ -42,7 +42,10 @@ public:
     // previewing only if setPrintPreviewed(true) was called, the pages the list then holds,
     // in list order, from their files. Page-image files stay until the Report is destroyed;
     // a Report destroyed without close prints nothing. Closing twice does nothing.
-    void close();
+    // A cancelled report finishes no page and prints nothing more: a job printed directly
+    // is cancelled (PrintStream::cancel).
+    enum class Ending { Completed, Cancelled };
+    void close(Ending ending = Ending::Completed);
 
     int copies() const;
     void setCopies(int n);

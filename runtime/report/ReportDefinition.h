@@ -3,6 +3,7 @@
 // are in thousandths of an inch ("mils"); control positions are relative to their band.
 //
 //   "REPORTBYNAME$REPORT": {
+//     "title": "Name and Address Report",            // what a person sees the job called
 //     "orientation": "landscape",                     // or "portrait" (the default)
 //     "text": "Envelope10",                           // the paper name; optional
 //     "font": {"name": "Arial", "size": 10, "weight": 400},  // every control's, unless its own
@@ -74,6 +75,7 @@ struct BandDefinition {
 struct ReportDefinition {
     std::string moduleKey;
     std::string structure;
+    std::string title;                    // the print job's and PDF's name; blank: "Report"
     Orientation orientation = Orientation::Portrait;
     std::string text;                     // the paper name
     QRect detailArea;

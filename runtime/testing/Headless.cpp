@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "core/Clock.h"
 #include "core/FixedText.h"
+#include "core/MessageBoxes.h"
+#include "core/WindowRegistry.h"
 
 namespace rt::testing {
 
@@ -12,19 +15,17 @@ constexpr int settleTimeoutMs = 20000;
 
 Headless::Headless()
 {
-    Runtime& rt = Runtime::get();
-    rt.install(this);
-    rt.useManualClock(true);
-    rt.onProgramEnd = [this] { programEnded_ = true; };
+    installFrontEnd(this);
+    Clock::get().useManual(true);
+    LogicalThreads::get().onProgramEnd = [this] { programEnded_ = true; };
 }
 
 Headless::~Headless()
 {
-    Runtime& rt = Runtime::get();
-    rt.shutdownThreads();
-    rt.onProgramEnd = nullptr;
-    rt.install(nullptr);
-    rt.useManualClock(false);
+    shutdownThreads();
+    LogicalThreads::get().onProgramEnd = nullptr;
+    installFrontEnd(nullptr);
+    Clock::get().useManual(false);
 }
 
 int Headless::start(Procedure procedure)
@@ -40,29 +41,29 @@ int Headless::start(Procedure procedure)
 
 void Headless::settle()
 {
-    Runtime& rt = Runtime::get();
-    std::unique_lock<std::mutex> lock(rt.baton());
-    if (!rt.waitIdle(lock, settleTimeoutMs))
+    LogicalThreads& threads = LogicalThreads::get();
+    std::unique_lock<std::mutex> lock(threads.baton());
+    if (!threads.waitIdle(lock, settleTimeoutMs))
         throw std::runtime_error("the program did not settle: a procedure never waited again");
 }
 
 void Headless::advance(int centiseconds)
 {
-    Runtime& rt = Runtime::get();
+    LogicalThreads& threads = LogicalThreads::get();
     for (int i = 0; i < centiseconds; ++i) {
-        std::unique_lock<std::mutex> lock(rt.baton());
-        rt.advanceClock(1);
-        rt.tickTimers();
-        if (!rt.waitIdle(lock, settleTimeoutMs))
+        std::unique_lock<std::mutex> lock(threads.baton());
+        Clock::get().advance(1);
+        Clock::get().tickTimers();
+        if (!threads.waitIdle(lock, settleTimeoutMs))
             throw std::runtime_error("the program did not settle after a timer tick");
     }
 }
 
-std::vector<Window*> Headless::windows() const { return Runtime::get().openWindows(); }
+std::vector<Window*> Headless::windows() const { return WindowRegistry::get().openWindows(); }
 
 Window* Headless::window(std::string_view structure) const
 {
-    const auto& open = Runtime::get().openWindows();
+    const auto& open = WindowRegistry::get().openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if ((*it)->structure() == structure)
             return *it;
@@ -72,12 +73,12 @@ Window* Headless::window(std::string_view structure) const
 int Headless::count(std::string_view structure) const
 {
     int n = 0;
-    for (Window* w : Runtime::get().openWindows())
+    for (Window* w : WindowRegistry::get().openWindows())
         n += w->structure() == structure;
     return n;
 }
 
-Window* Headless::active() const { return Runtime::get().activeWindow(); }
+Window* Headless::active() const { return WindowRegistry::get().activeWindow(); }
 
 std::vector<std::string> Headless::listRows(const Window& window, int field) const
 {
@@ -97,7 +98,7 @@ std::vector<std::string> Headless::listRows(const Window& window, int field) con
 
 const MessageRequest* Headless::messageBox() const
 {
-    const auto& m = Runtime::get().messages();
+    const auto& m = MessageBoxes::get().pending();
     for (const MessageRequest* r : m)
         if (!r->answered)
             return r;

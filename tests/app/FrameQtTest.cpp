@@ -16,7 +16,7 @@
 #include "app/Main.h"
 #include "browse/Browse.h"
 #include "core/Runtime.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 
 using namespace shelltest;
 

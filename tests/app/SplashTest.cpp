@@ -31,5 +31,5 @@ TEST_F(ShellTest, SplashClosesItselfAfterFiveSecondsWhateverTheUserDoes)
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
     EXPECT_TRUE(main.isOpen());
     EXPECT_EQ(ui.active(), &main);
-    EXPECT_EQ(rt::Runtime::get().liveThreads(), 1); // only MAIN is left
+    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 1); // only MAIN is left
 }

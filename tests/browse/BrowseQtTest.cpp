@@ -20,7 +20,7 @@
 #include "core/Window.h"
 #include "files/DataFile.h"
 #include "qt/ListControl.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "core/FixedText.h"
 #include "data/Files.h"
 #include "data/Records.h"
+#include "TextWidths.h"
 
 using namespace browsetest;
 using namespace PersonForm;
@@ -119,6 +120,28 @@ TEST_F(PersonFormTest, InsertWritesThePersonWithTheBuffersFamilyNumber)
     EXPECT_EQ(stored("Cid Carter"), (Person{"Cid Carter", "", "", "Far Away", 0}));
 }
 
+// An address line takes 25 characters of any script: the entry accepts no more, the file keeps
+// all of them, and the form shows them all again.
+TEST_F(PersonFormTest, AnAddressLineKeepsTwentyFiveCharactersOfAnyScript)
+{
+    const auto cases = testing_texts::textWidthCases(25);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string name = "Typist " + std::to_string(i);
+        DirectCall insert;
+        callDirect(insert, REQ::INSERT, UPDATEPROC, [] { clear(NPD); });
+        ui.type(*personForm(), NPD_NAME, name);
+        ui.type(*personForm(), NPD_ADDR1, cases[i].typed);
+        EXPECT_EQ(personForm()->text(NPD_ADDR1), cases[i].kept) << "the entry";
+        ui.press(*personForm(), OK);
+        ASSERT_EQ(insert.response, RESP::COMPLETED);
+        EXPECT_EQ(stored(name).addr1, cases[i].kept) << "the file";
+        DirectCall change;
+        EXPECT_EQ(changePerson(change, name).text(NPD_ADDR1), cases[i].kept) << "shown again";
+        ui.press(*personForm(), CANCEL);
+    }
+}
+
 TEST_F(PersonFormTest, AnInsertThatCannotBeWrittenSaysSoAndKeepsTheForm)
 {
     DirectCall call;
@@ -156,6 +179,8 @@ TEST_F(PersonFormTest, AChangeIsRefusedWhenAnotherStationChangedThePerson)
         ASSERT_NE(ui.messageBox(), nullptr);
         EXPECT_EQ(ui.messageBox()->text,
                   "An error was experienced changing this record.  Do you want to try to save again?");
+        EXPECT_EQ(f.text(NPD_ADDR1), "Theirs") << "the form shows what the buffer holds: the other station's person";
+        EXPECT_EQ(f.text(NPD_NAME), "Ann Archer");
         ui.answer(attempt == 0 ? rt::Button::Yes : rt::Button::No);
     }
     // No: the form closes, asking first, since the buffer now holds the other station's person.

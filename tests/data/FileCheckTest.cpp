@@ -287,6 +287,39 @@ TEST_F(FileCheck, AnUnreadableFileEndsTheProgram)
     expectHalt(ui, Button::Ok, "Disk Error");
 }
 
+// A file this user may read but not write is refused at its first use, as one that cannot be
+// opened for reading and writing, not left to fail at the first save.
+TEST_F(FileCheck, AFileThatCannotBeWrittenEndsTheProgramWithDiskError)
+{
+    if (::geteuid() == 0)
+        return rerunAsNobody();
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> protect;
+    };
+    const Case cases[] = {
+        {"a read-only file", [](const TempDir& d) { fs::permissions(d.file("ZAVODEM1.db"), fs::perms::owner_read); }},
+        {"a folder without write right",
+         [](const TempDir& d) { fs::permissions(d.path(), fs::perms::owner_read | fs::perms::owner_exec); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        rt::DataFile::setDirectory(folder.path());
+        seed({{"Anna", 1, {}}});
+        c.protect(folder);
+        Headless ui;
+        check(ui);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->caption, "File Access Error");
+        EXPECT_EQ(ui.messageBox()->text, "File (ZAVODEM1) could not be opened.  Error: Access Denied (5).");
+        expectHalt(ui, Button::Ok, "Disk Error");
+        fs::permissions(folder.path(), fs::perms::owner_all);
+        fs::permissions(folder.file("ZAVODEM1.db"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
 // ---- the use-count rule
 
 TEST(UseCounts, TheFirstUseOpensAndTheLastReleaseCloses)

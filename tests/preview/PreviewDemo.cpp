@@ -23,7 +23,7 @@
 #include "core/Window.h"
 #include "preview/Preview.h"
 #include "qt/Application.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "report/PageImage.h"
 
 namespace {

@@ -17,8 +17,9 @@
 #include "PreviewFixture.h"
 #include "core/Runtime.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "preview/Preview.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 
 using namespace preview_test;
@@ -41,7 +42,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
 
 rt::Window* previewWindow()
 {
-    for (rt::Window* w : rt::Runtime::get().openWindows())
+    for (rt::Window* w : rt::WindowRegistry::get().openWindows())
         if (w->structure() == PreviewStructure)
             return w;
     return nullptr;

@@ -9,6 +9,7 @@
 #include "globals/Globals.h"
 #include "core/Events.h"
 #include "core/Runtime.h"
+#include "core/WindowRegistry.h"
 
 using namespace preview_test;
 
@@ -26,7 +27,7 @@ TEST_F(PreviewTest, EmptyListOpensNoWindowAndPrintsNothing)
     PageImages none(0);
     EXPECT_EQ(open(none), nullptr);
     EXPECT_EQ(result(), 2);
-    EXPECT_EQ(rt::Runtime::get().openWindows().size(), 0u);
+    EXPECT_EQ(rt::WindowRegistry::get().openWindows().size(), 0u);
 }
 
 TEST_F(PreviewTest, OpensOnPageOneFittedToTheWindowWidth)

@@ -11,9 +11,9 @@
 
 #pragma pack(push, 1)
 struct Item {
-    char NAME[12];
+    rt::TextField<12> NAME;
     std::int16_t CODE;
-    char NOTE[8];
+    rt::TextField<8> NOTE;
 };
 #pragma pack(pop)
 
@@ -25,9 +25,9 @@ inline rt::FileDecl itemDeclaration(std::string name = "ITEMS")
     return {"SQLITE",
             std::move(name),
             sizeof(Item),
-            {{"NAME", FieldType::Text, offsetof(Item, NAME), sizeof Item::NAME},
+            {{"NAME", FieldType::Text, offsetof(Item, NAME), decltype(Item::NAME)::width},
              {"CODE", FieldType::Int16, offsetof(Item, CODE), sizeof Item::CODE},
-             {"NOTE", FieldType::Text, offsetof(Item, NOTE), sizeof Item::NOTE}},
+             {"NOTE", FieldType::Text, offsetof(Item, NOTE), decltype(Item::NOTE)::width}},
             {{"ITM:NAME", {1}}, {"ITM:CODE_NAME", {2, 1}}}};
 }
 

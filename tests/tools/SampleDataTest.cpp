@@ -29,8 +29,8 @@ TEST(SampleData, PeopleWithOwnFamiliesAndUpToFourRelations)
     for (zavo::peopleFile().next(); rt::errorCode() == 0; zavo::peopleFile().next()) {
         families.insert(NPD.FAMILYNBR);
         names.insert(rt::clippedText(NPD.NAME));
-        for (const char* line : {NPD.NAME, NPD.ADDR1, NPD.ADDR2, NPD.ADDR3})
-            EXPECT_FALSE(rt::clippedText(line, 25).empty());
+        for (const auto* line : {&NPD.NAME, &NPD.ADDR1, &NPD.ADDR2, &NPD.ADDR3})
+            EXPECT_FALSE(rt::clippedText(*line).empty());
     }
     EXPECT_EQ(families.size(), 300u);
     EXPECT_EQ(families.count(0), 0u); // 0 is what the forms give

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PictureTest,
                     PictureCase{"upperCaseSame", Dec(83), "N3", " 83"},
                     PictureCase{"tooWide", Dec(1234), "n3", "###"},
                     PictureCase{"negative", Dec(-5), "n3", " -5"},
-                    PictureCase{"roundsToPicture", Dec(4536, 2), "N5.1", " 45.4"}),
+                    PictureCase{"roundsToPicture", Dec(4536, 2), "N5.1", " 45.4"},
+                    PictureCase{"widthBeyondAnIntIsNone", Dec(23), "n99999999999", "23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decimal, StoresWithDestinationPlacesRounded)

@@ -136,7 +136,7 @@ TEST(EventLoop, TimerFiresAfterItsPeriodAndCloseEndsTheLoop)
     ui.advance(1);
     EXPECT_TRUE(form.saw(Event::Timer));
     EXPECT_EQ(ui.count("FORM$WINDOW"), 0);
-    EXPECT_EQ(Runtime::get().liveThreads(), 0);
+    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
 }
 
 TEST(EventLoop, CheckItemFlipsItsVariableAndExitClosesTheFrame)

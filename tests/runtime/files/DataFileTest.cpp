@@ -7,6 +7,7 @@
 
 #include "Items.h"
 #include "Station.h"
+#include "TextWidths.h"
 #include "core/Errors.h"
 
 using rt::DataFile;
@@ -245,9 +246,9 @@ TEST_F(ItemFile, BytesIsTheFileSizeUntilAReadThenTheRecordSize)
     items().set();
     EXPECT_EQ(items().bytes(), std::int64_t(std::filesystem::file_size(dir.file("ITEMS.db"))));
     items().next();
-    EXPECT_EQ(items().bytes(), std::int64_t(sizeof(Item)));
+    EXPECT_EQ(items().bytes(), 12 + 2 + 8) << "the declared record, a byte a character";
     items().set();
-    EXPECT_GT(items().bytes(), std::int64_t(sizeof(Item)));
+    EXPECT_GT(items().bytes(), 22);
 }
 
 TEST_F(ItemFile, TextIsStoredByteForByteWithinItsWidth)
@@ -263,7 +264,7 @@ TEST_F(ItemFile, TextIsStoredByteForByteWithinItsWidth)
         {"a%_\\*?", "a%_\\*?"},
         {"exactly12chr", "exactly12chr"},
         {"longer than twelve", "longer than "},
-        {"abcdefghijk\xC3\xA9", "abcdefghijk"},     // a 2-byte letter that would be cut in half
+        {"abcdefghijk\xC3\xA9", "abcdefghijk\xC3\xA9"}, // the width counts characters, not bytes
         {"Zo\xC3\xAB \xC3\x85ngstr", "Zo\xC3\xAB \xC3\x85ngstr"},
         {"  lead", "  lead"},
     };
@@ -366,6 +367,32 @@ std::int64_t selectNumber(const std::string& path, const std::string& sql)
     sqlite3_finalize(s);
     sqlite3_close(db);
     return n;
+}
+
+// A text field holds its width in characters of any script, whether the text comes through the
+// record buffer or was stored longer by another program; the key finds it by its whole text.
+TEST_F(ItemFile, TextFieldsHoldTheirWidthInCharactersOfAnyScript)
+{
+    const auto cases = testing_texts::textWidthCases(decltype(Item::NAME)::width);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        add(cases[i].typed, std::int16_t(i));
+    items().close();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        runSql(dir.file("ITEMS.db"), "INSERT INTO records(NAME, CODE, NOTE) VALUES ('" + cases[i].typed + "', " +
+                                         std::to_string(1000 + i) + ", '')");
+    items().open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        for (int code : {int(i), int(1000 + i)}) {
+            setItem(cases[i].kept, std::int16_t(code));
+            items().setFromBuffer(byCode());
+            items().next();
+            ASSERT_EQ(rt::errorCode(), 0);
+            EXPECT_EQ(ITM.CODE, code);
+            EXPECT_EQ(itemName(), cases[i].kept) << (code < 1000 ? "through the buffer" : "stored longer");
+        }
+    }
 }
 
 // Overwrites the root page of index `index` with garbage.

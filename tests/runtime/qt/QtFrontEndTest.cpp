@@ -22,9 +22,11 @@
 
 #include "core/Events.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "qt/ListControl.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 #include "testing/Headless.h"
+#include "TextWidths.h"
 
 namespace rt {
 // Events compare whole, for the checks below.
@@ -66,7 +68,7 @@ struct Recorder {
     std::string structure;
     std::vector<EventRecord> seen;
     People people;
-    char name[25], addr1[25];
+    TextField<25> name, addr1;
     std::string zoom = "100", pages = "All";
     int page = 1;
     unsigned char preview = 1;
@@ -296,7 +298,7 @@ Outcome underQt(const GestureCase& c)
     {
         BatonGuard guard;
         from = procedure.seen.size();
-        w = Runtime::get().activeWindow();
+        w = WindowRegistry::get().activeWindow();
     }
     if (!w || !qt.window(c.structure))
         return {};
@@ -362,7 +364,7 @@ TEST(QtFrontEnd, ListReportsTheRowsItCanShow)
     ASSERT_NE(l, nullptr);
     auto modelRows = [&] {
         BatonGuard guard;
-        return Runtime::get().activeWindow()->rowCount(LIST);
+        return WindowRegistry::get().activeWindow()->rowCount(LIST);
     };
     const int tall = modelRows();
     EXPECT_EQ(tall, l->visibleRows());
@@ -391,8 +393,8 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = Runtime::get().activeWindow()->duX;
-        duY = Runtime::get().activeWindow()->duY;
+        duX = WindowRegistry::get().activeWindow()->duX;
+        duY = WindowRegistry::get().activeWindow()->duY;
     }
     // The window's units come from its font, as on the desktop.
     const QFontMetricsF fm(qt.window(Form)->font());
@@ -401,7 +403,6 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     auto* ok = widget<QPushButton>(qt, Form, "?OK");
     EXPECT_EQ(ok->geometry(), QRect(std::lround(5 * duX), std::lround(70 * duY), std::lround(40 * duX), std::lround(12 * duY)));
     EXPECT_TRUE(ok->isDefault());
-    EXPECT_EQ(widget<QLineEdit>(qt, Form, "?NAME")->maxLength(), 25);
     auto* message = widget<QLabel>(qt, Form, "?ACTIONMESSAGE");
     EXPECT_TRUE(message->alignment() & Qt::AlignHCenter);
     // A prompt's mnemonic takes the focus to the entry after it.
@@ -414,6 +415,36 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     EXPECT_EQ(message->text(), "Record will be Added");
     EXPECT_EQ(widget<QLineEdit>(qt, Form, "?NAME")->text(), "Jones");
     EXPECT_EQ(qt.window(Form)->windowTitle(), "Changed title");
+}
+
+// The entry of a 25-character field takes 25 characters of any script, a paste or a keystroke
+// beyond them is cut (Qt's own maximum would count UTF-16 units), and the variable keeps what
+// the entry shows.
+TEST(QtFrontEnd, AnEntryTakesItsWidthInCharactersOfAnyScript)
+{
+    Recorder procedure(Form);
+    TestSession qt;
+    qt.start(std::ref(procedure));
+    auto* entry = widget<QLineEdit>(qt, Form, "?NAME");
+    for (const auto& c : testing_texts::textWidthCases(25)) {
+        SCOPED_TRACE(c.name);
+        entry->clear();
+        entry->setFocus();
+        entry->insert(QString::fromStdString(c.typed)); // a paste
+        EXPECT_EQ(entry->text().toStdString(), c.kept);
+        QTest::keyClicks(entry, "z"); // one keystroke more
+        const std::string afterKey = entry->text().toStdString();
+        EXPECT_EQ(afterKey, characterCount(c.kept) < 25 ? c.kept + "z" : c.kept);
+        ASSERT_TRUE(qt.settle());
+        BatonGuard guard;
+        EXPECT_EQ(clippedText(procedure.name), afterKey);
+    }
+    // Typed in the middle, the characters that do not fit are the ones typed.
+    entry->setText(QString::fromStdString(testing_texts::repeated("\xF0\x9F\x98\x80", 25)));
+    entry->setCursorPosition(2); // after the first emoji
+    QTest::keyClicks(entry, "z");
+    EXPECT_EQ(entry->text().toStdString(), testing_texts::repeated("\xF0\x9F\x98\x80", 25));
+    EXPECT_EQ(entry->cursorPosition(), 2);
 }
 
 TEST(QtFrontEnd, MessageBoxAnswersAndDisablesOnlyItsThread)
@@ -461,8 +492,8 @@ TEST(QtFrontEnd, CloseBoxClosesThroughTheProcedure)
     BatonGuard guard;
     EXPECT_TRUE(std::any_of(procedure.seen.begin(), procedure.seen.end(),
                             [](const EventRecord& e) { return e.code == Event::CloseWindow; }));
-    EXPECT_TRUE(Runtime::get().openWindows().empty());
-    EXPECT_EQ(Runtime::get().liveThreads(), 0);
+    EXPECT_TRUE(WindowRegistry::get().openWindows().empty());
+    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
 }
 
 TEST(QtFrontEnd, CheckItemShowsItsVariable)
@@ -506,7 +537,7 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     int position = 0;
     {
         BatonGuard guard;
-        position = Runtime::get().activeWindow()->scrollPos(0);
+        position = WindowRegistry::get().activeWindow()->scrollPos(0);
     }
     EXPECT_NEAR(position, 128, 2); // half way, as far as the bar's steps allow
 
@@ -514,8 +545,8 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = Runtime::get().activeWindow()->duX;
-        duY = Runtime::get().activeWindow()->duY;
+        duX = WindowRegistry::get().activeWindow()->duX;
+        duY = WindowRegistry::get().activeWindow()->duY;
     }
     QWidget* region = widget(qt, Tools, "?REGION");
     const QPoint inContent(pixelIn(150, duX), pixelIn(100, duY));

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -72,11 +71,9 @@ TEST(PageImageFile, ItsBoundingRectIsTheWholePage)
         p.drawRect(10500, 8000, 1000, 1000);
         p.drawRect(-200, -200, 400, 400);
     });
-    QPicture picture;
-    QSize page;
-    ASSERT_TRUE(pageimage::load(path, picture, page));
-    EXPECT_EQ(page, QSize(11000, 8500));
-    EXPECT_EQ(picture.boundingRect(), QRect(0, 0, 11000, 8500));
+    Page page;
+    ASSERT_TRUE(pageimage::load(path, page));
+    EXPECT_EQ(page.mils(), QSize(11000, 8500));
 }
 
 TEST(PageImageFile, UnreadableFilesDoNotLoad)
@@ -86,11 +83,10 @@ TEST(PageImageFile, UnreadableFilesDoNotLoad)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
     text.close();
-    QPicture picture;
-    QSize page;
-    EXPECT_FALSE(pageimage::load(text.fileName().toStdString(), picture, page));
-    EXPECT_FALSE(pageimage::load(dir.filePath("missing.pic").toStdString(), picture, page));
-    EXPECT_FALSE(pageimage::load("", picture, page));
+    Page page;
+    EXPECT_FALSE(pageimage::load(text.fileName().toStdString(), page));
+    EXPECT_FALSE(pageimage::load(dir.filePath("missing.pic").toStdString(), page));
+    EXPECT_FALSE(pageimage::load("", page));
 }
 
 // ---- replaying: one page unit is one thousandth of an inch on every target
@@ -112,16 +108,16 @@ TEST_P(ReplayIntoImage, AnInchIsTheTargetsInch)
 {
     const ImageTarget t = GetParam();
     pageimage::Folder folder;
-    QPicture picture;
-    QSize page;
-    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture, page));
+    Page picture;
+    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture));
+    const QSize page = picture.mils();
     QImage image(qRound(3000 * t.scale), qRound(3000 * t.scale), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(t.dpi / 0.0254));
     image.setDotsPerMeterY(qRound(t.dpi / 0.0254));
     image.fill(Qt::white);
     {
         QPainter p(&image);
-        pageimage::replay(p, picture, page, QRectF(0, 0, page.width() * t.scale, page.height() * t.scale));
+        pageimage::replay(p, picture, QRectF(0, 0, page.width() * t.scale, page.height() * t.scale));
     }
     const reporttest::Extent across = reporttest::darkAlongRow(image, qRound(1200 * t.scale));
     const reporttest::Extent down = reporttest::darkAlongColumn(image, qRound(1500 * t.scale));
@@ -139,15 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayIntoImage,
 TEST(Replay, StaysInsideThePaintersClip)
 {
     pageimage::Folder folder;
-    QPicture picture;
-    QSize page;
-    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture, page));
+    Page picture;
+    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture));
     QImage image(300, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter p(&image);
         p.setClipRect(0, 0, 150, 300); // a preview showing the page's left part only
-        pageimage::replay(p, picture, page, QRectF(0, 0, 850, 1100));
+        pageimage::replay(p, picture, QRectF(0, 0, 850, 1100));
     }
     EXPECT_EQ(reporttest::darkAlongRow(image, 150).first, 100);
     EXPECT_EQ(reporttest::darkAlongRow(image, 150).last, 149);
@@ -169,9 +164,8 @@ TEST_P(ReplayIntoPdf, PutsTheInchSquareAnInchInAndKeepsTextAsText)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("page.pdf");
     pageimage::Folder folder;
-    QPicture picture;
-    QSize page;
-    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture, page));
+    Page picture;
+    ASSERT_TRUE(pageimage::load(folder.write(1, letter, inchSquare), picture));
     {
         std::unique_ptr<QPagedPaintDevice> device;
         if (GetParam() == PdfDevice::Writer) {
@@ -188,7 +182,7 @@ TEST_P(ReplayIntoPdf, PutsTheInchSquareAnInchInAndKeepsTextAsText)
         device->setPageSize(QPageSize(QPageSize::Letter));
         device->setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter p(device.get());
-        pageimage::replay(p, picture, page, QRectF(0, 0, device->width(), device->height()));
+        pageimage::replay(p, picture, QRectF(0, 0, device->width(), device->height()));
     }
     const std::string pdfPath = pdf.toStdString();
     EXPECT_EQ(reporttest::pdfInfo(pdfPath).pageSize, "612 x 792 pts (letter)");
@@ -203,3 +197,129 @@ TEST_P(ReplayIntoPdf, PutsTheInchSquareAnInchInAndKeepsTextAsText)
 
 INSTANTIATE_TEST_SUITE_P(Devices, ReplayIntoPdf, ::testing::Values(PdfDevice::Writer, PdfDevice::Printer),
                          [](const auto& info) { return info.param == PdfDevice::Writer ? "QPdfWriter" : "QPrinter"; });
+
+// ---- reading back a damaged or hostile file: never a crash, a hang or a huge allocation
+
+namespace {
+
+// Writes page-image files by hand, to say exactly what is wrong with them.
+class PageBytes {
+public:
+    PageBytes(std::uint32_t w, std::uint32_t h, std::uint32_t commands)
+    {
+        bytes_.append("ZPG1", 4);
+        u32(w).u32(h).u32(commands);
+    }
+    PageBytes& u8(std::uint8_t v) { bytes_.append(static_cast<char>(v)); return *this; }
+    PageBytes& u32(std::uint32_t v) { return raw(&v, sizeof v); }
+    PageBytes& f64(double v) { return raw(&v, sizeof v); }
+    PageBytes& rect(double x, double y, double w, double h) { return f64(x).f64(y).f64(w).f64(h); }
+    QByteArray bytes() const { return bytes_; }
+
+private:
+    PageBytes& raw(const void* v, std::size_t n)
+    {
+        bytes_.append(static_cast<const char*>(v), static_cast<qsizetype>(n));
+        return *this;
+    }
+    QByteArray bytes_;
+};
+
+constexpr std::uint8_t opBrush = 2, opRects = 6, opText = 12;
+
+struct HostileCase {
+    const char* name;
+    QByteArray bytes;
+    const char* why; // what the reader says is wrong
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<HostileCase> hostileCases()
+{
+    PageBytes inkBomb(8500, 11000, 2);
+    inkBomb.u8(opBrush).u32(0xff000000).u8(1).u8(opRects).u32(100);
+    for (int i = 0; i < 100; ++i)
+        inkBomb.rect(0, 0, 8500, 11000);
+    return {
+        {"rect_count_beyond_the_file", PageBytes(8500, 11000, 1).u8(opRects).u32(0x7fffffff).rect(0, 0, 1, 1).bytes(), "count beyond the file"},
+        {"command_count_beyond_the_file", PageBytes(8500, 11000, 0xffffffff).u8(opRects).u32(0).bytes(), "more commands"},
+        {"text_length_beyond_the_file", PageBytes(8500, 11000, 1).u8(opText).f64(0).f64(0).u32(0xfffffff0).bytes(), "text beyond the file"},
+        {"not_a_number", PageBytes(8500, 11000, 1).u8(opRects).u32(1).rect(std::nan(""), 0, 1, 1).bytes(), "not finite"},
+        {"coordinate_far_off_the_page", PageBytes(8500, 11000, 1).u8(opRects).u32(1).rect(0, 0, 1e300, 1).bytes(), "far off the page"},
+        {"unknown_command", PageBytes(8500, 11000, 1).u8(200).bytes(), "unknown command"},
+        {"bytes_after_the_last_command", PageBytes(8500, 11000, 0).u8(opRects).bytes(), "after the last command"},
+        {"empty_page", PageBytes(0, 11000, 0).bytes(), "page size"},
+        {"page_of_a_mile", PageBytes(8500, 63360000, 0).bytes(), "page size"},
+        {"full_page_filled_a_hundred_times", inkBomb.bytes(), "more drawing than a page holds"},
+    };
+}
+
+QString fileWith(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath("page.pic");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class HostilePage : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostilePage, IsRefusedWithAReason)
+{
+    QTemporaryDir dir;
+    Page page;
+    std::string why;
+    EXPECT_FALSE(pageimage::load(fileWith(dir, GetParam().bytes).toStdString(), page, &why));
+    EXPECT_NE(why.find(GetParam().why), std::string::npos) << why;
+    EXPECT_TRUE(page.mils().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostilePage, ::testing::ValuesIn(hostileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files kept from runs that crashed or hung the old reader (Qt's picture loader), and from
+// fuzzing this one.
+TEST(HostilePage, KeptInputsAreRefused)
+{
+    const QDir kept(ZAVO_PAGE_FIXTURES);
+    const QStringList files = kept.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        Page page;
+        EXPECT_FALSE(pageimage::load(kept.filePath(name).toStdString(), page)) << name.toStdString();
+    }
+}
+
+// Every cut of a real page and every single-bit change of it either loads as a page and
+// replays, or is refused: none crashes (the sanitizer build runs this too).
+TEST(HostilePage, CutsAndFlippedBitsOfARealPage)
+{
+    pageimage::Folder folder;
+    QFile real(QString::fromStdString(folder.write(1, letter, inchSquare)));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    ASSERT_GT(bytes.size(), 100);
+    QImage image(85, 110, QImage::Format_RGB32);
+    int refused = 0;
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        Page page;
+        EXPECT_FALSE(page.read(bytes.left(n))) << "cut at " << n;
+    }
+    for (qsizetype at = 0; at < bytes.size(); ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            QByteArray changed = bytes;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+            Page page;
+            if (!page.read(changed)) {
+                ++refused;
+                continue;
+            }
+            QPainter p(&image);
+            page.replay(p, QRectF(0, 0, 85, 110));
+        }
+    EXPECT_GT(refused, 0);
+}

@@ -248,14 +248,13 @@ TEST_F(Printing, APrintedPageIsThePreviewedImage)
     auto report = labels(5, &list);
     report->endPage();
     // What the preview shows: the page image replayed at 100 dpi.
-    QPicture picture;
-    QSize page;
-    ASSERT_TRUE(pageimage::load(pageimage::pathOf(list.at(1)), picture, page));
+    Page picture;
+    ASSERT_TRUE(pageimage::load(pageimage::pathOf(list.at(1)), picture));
     QImage shown(850, 1100, QImage::Format_RGB32);
     shown.fill(Qt::white);
     {
         QPainter p(&shown);
-        pageimage::replay(p, picture, page, QRectF(0, 0, 850, 1100));
+        pageimage::replay(p, picture, QRectF(0, 0, 850, 1100));
     }
     report->setPrintPreviewed(true);
     report->close();
@@ -268,44 +267,83 @@ TEST_F(Printing, APrintedPageIsThePreviewedImage)
 
 // ---- the system printer
 
-TEST(SystemPrinter, WithNoPrinterTheReportBecomesAPdfInTheDocumentsFolderAndTheUserIsTold)
-{
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        GTEST_SKIP() << "this machine has a printer";
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    printing::useSystemPrinter();
-    printing::setChosenPrinter("");
-    const int before = printing::jobsPrinted();
+// With no printer on the system the reports become PDFs in the user's documents folder.
+class NoPrinter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            GTEST_SKIP() << "this machine has a printer";
+        oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        printing::useSystemPrinter();
+        printing::choose({});
+        before = printing::jobsPrinted();
+    }
+    void TearDown() override
+    {
+        if (!oldHome.isNull())
+            qputenv("HOME", oldHome);
+        reporttest::useTestSink();
+    }
 
+    // Runs the labels for `people` people on a procedure thread, printed directly, and ends
+    // them as `ending`.
+    void printLabels(int people, Report::Ending ending)
+    {
+        ui.start([this, people, ending] {
+            auto report = Report::build("ZAVODEMO$zavod007", "TWOUPLABELS$REPORT", npd.personBindings());
+            report->open();
+            for (int i = 1; i <= people; ++i) {
+                const auto p = reporttest::numberedPerson(i);
+                npd.set(p.name, p.addr1, p.addr2, p.addr3);
+                report->print("?LABEL");
+            }
+            pagesSent = report->pageCount();
+            report->close(ending);
+        });
+    }
+    QStringList documents() const { return QDir(home.path() + "/Documents").entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir home;
+    QByteArray oldHome;
+    int before = 0;
+    int pagesSent = 0;
     rt::testing::Headless ui;
     PersonBuffer npd;
-    ui.start([&npd] {
-        auto report = Report::build("ZAVODEMO$zavod001", "PRINTENVELOPE$REPORT", npd.personBindings());
-        report->open();
-        report->setPaper(20);
-        npd.set("Ana Kovac");
-        report->print("?DETAIL");
-        report->close();
-    });
+};
+
+TEST_F(NoPrinter, TheReportBecomesAPdfOnLetterNamedAfterTheReportAndTheUserIsTold)
+{
+    REQUIRE_POPPLER();
+    printLabels(30, Report::Ending::Completed);
     ASSERT_NE(ui.messageBox(), nullptr);
-    const std::string expected = QDir(home.path()).filePath("Documents/PRINTENVELOPE.pdf").toStdString();
+    const std::string expected = QDir(home.path()).filePath("Documents/Labels.pdf").toStdString();
     EXPECT_EQ(printing::lastOutput(), expected);
-    EXPECT_TRUE(contains(ui.messageBox()->text, expected));
+    EXPECT_TRUE(contains(ui.messageBox()->text, expected)) << ui.messageBox()->text;
     EXPECT_EQ(ui.messageBox()->icon, Stock::Exclamation);
     ui.answer(Button::Ok);
     EXPECT_EQ(printing::jobsPrinted(), before + 1);
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(expected)).size() > 0);
+    const auto info = reporttest::pdfInfo(expected);
+    EXPECT_EQ(info.pages, 2);
+    EXPECT_EQ(info.pageSize, "612 x 792 pts (letter)");
+    EXPECT_EQ(info.title, "Labels");
 
-    qputenv("HOME", oldHome);
-    reporttest::useTestSink();
+    printLabels(3, Report::Ending::Completed);
+    ui.answer(Button::Ok);
+    EXPECT_EQ(printing::lastOutput(), QDir(home.path()).filePath("Documents/Labels-2.pdf").toStdString())
+        << "never over an earlier report";
+    EXPECT_EQ(documents(), QStringList({"Labels-2.pdf", "Labels.pdf"}));
 }
 
-TEST(SystemPrinter, TheChosenPrinterHoldsForLaterReports)
+TEST_F(NoPrinter, ACancelledReportLeavesNoFileAndSaysItWasCancelled)
 {
-    printing::setChosenPrinter("Office");
-    EXPECT_EQ(printing::chosenPrinter(), "Office");
-    printing::setChosenPrinter("");
-    EXPECT_EQ(printing::chosenPrinter(), "");
+    printLabels(100, Report::Ending::Cancelled);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_GE(pagesSent, 4) << "pages had gone to the PDF before the cancel";
+    EXPECT_TRUE(contains(ui.messageBox()->text, "cancelled")) << ui.messageBox()->text;
+    EXPECT_FALSE(contains(ui.messageBox()->text, "saved as")) << ui.messageBox()->text;
+    ui.answer(Button::Ok);
+    EXPECT_EQ(printing::jobsPrinted(), before);
+    EXPECT_EQ(documents(), QStringList()) << "neither the report's name nor a part-written file";
 }

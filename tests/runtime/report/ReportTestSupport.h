@@ -86,6 +86,7 @@ inline std::string pdfText(const std::string& pdf, int page = 0)
 struct PdfInfo {
     int pages = 0;
     std::string pageSize;   // e.g. "792 x 612 pts (letter)"
+    std::string title;
 };
 
 inline PdfInfo pdfInfo(const std::string& pdf)
@@ -97,6 +98,8 @@ inline PdfInfo pdfInfo(const std::string& pdf)
             info.pages = line.mid(6).trimmed().toInt();
         if (line.startsWith("Page size:"))
             info.pageSize = line.mid(10).trimmed().toStdString();
+        if (line.startsWith("Title:"))
+            info.title = line.mid(6).trimmed().toStdString();
     }
     return info;
 }

@@ -1,0 +1,95 @@
+#pragma once
+// What a store offers the driver-neutral DataFile: each data file through a FileDriver, and
+// the calling thread's transaction through its Store. DataFile keeps the cursors' logic (order,
+// read-ahead, positions, the outcome of writes); a driver only reads and writes rows.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/Cursor.h"
+#include "files/DataFile.h"
+
+namespace rt::files {
+
+// Whether a file is open in this process, and which open it is (0: closed).
+struct OpenState {
+    std::atomic<std::uint64_t> generation{0};
+};
+
+// What a driver knows of the DataFile it serves.
+struct FileIdentity {
+    std::uint64_t id;                   // unique in the process
+    std::shared_ptr<OpenState> state;
+    std::atomic<std::uint64_t>* writes; // bumped by a rollback: read-ahead is stale then
+};
+
+// How a write went: `done` false with the error left; `changed` false when the record was no
+// longer there; `id` the identity of an added record.
+struct WriteOutcome {
+    bool done = false;
+    bool changed = false;
+    std::int64_t id = 0;
+};
+
+enum class Found { Yes, No, Failed };
+
+enum class TransactionState { None, Active, Failed };
+
+class Store;
+
+class FileDriver {
+public:
+    virtual ~FileDriver() = default;
+    virtual Store& store() = 0;
+
+    // ---- the file as a whole; each leaves the error
+    virtual void open(bool readOnly) = 0; // 2 missing, 46 keys invalid, 47 layout differs
+    virtual void create() = 0;
+    virtual void build() = 0;
+    virtual std::string path() const = 0; // where the file lives (the open one, once open)
+    virtual std::int64_t storedBytes() = 0;
+
+    // ---- the calling thread; each leaves the error on failure
+    // The thread's cursor, null with the error when the file is not open or not reachable.
+    virtual Cursor* cursor() = 0;
+    // Appends up to `count` rows after (or before) the cursor's anchor to its read-ahead.
+    virtual bool fetch(Cursor& c, Direction direction, int count) = 0;
+    virtual Found fetchRow(Cursor& c, std::int64_t rowid, Row& row) = 0;
+    virtual std::int64_t records(Cursor& c) = 0;
+    virtual WriteOutcome insert(Cursor& c, const char* record) = 0;
+    virtual WriteOutcome update(Cursor& c, std::int64_t rowid, const char* record) = 0;
+    virtual WriteOutcome erase(Cursor& c, std::int64_t rowid) = 0;
+    // An entry of key `key` with `values` other than `except`?
+    virtual Found duplicate(Cursor& c, int key, const Values& values, std::int64_t except) = 0;
+};
+
+// A kind of storage: makes the drivers of its files and runs the calling thread's transaction.
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual std::unique_ptr<FileDriver> driverFor(const FileDecl& decl, FileIdentity identity) = 0;
+
+    virtual TransactionState transaction() = 0;
+    // In FAILED: leaves the error that stopped the transaction's start and returns true.
+    virtual bool refuseWrite() = 0;
+    virtual void begin(int waitSeconds, const std::vector<FileDriver*>& files) = 0;
+    // A transaction that could not start (a file not reachable): FAILED with the current error.
+    virtual void refuseBegin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// The store the data files are opened in from now on (SQLite in the data directory unless
+// another was chosen).
+Store& currentStore();
+// Files opened, created or rebuilt from now on are in `store`; those open stay where they are.
+void useStore(Store& store);
+
+// Bumped whenever the data directory changes: every connection into it is rebuilt on its next use.
+std::uint64_t directoryGeneration();
+void bumpDirectoryGeneration();
+
+} // namespace rt::files

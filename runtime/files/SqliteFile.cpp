@@ -1,0 +1,392 @@
+#include "SqliteFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "core/Errors.h"
+#include "files/Schema.h"
+#include "files/ThreadConnection.h"
+
+namespace rt::files {
+
+namespace {
+// Files up to this size are read in full when opened to find damaged keys; larger ones have
+// each key read at both ends, and damage elsewhere is found when a read reaches it.
+constexpr std::int64_t DeepCheckBytes = 32LL << 20;
+
+// Statement ids of a cursor: a kind, then the key (0 = file order) and the direction.
+enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate };
+int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward, bool inclusive = false)
+{
+    return kind * 1000 + key * 10 + (direction == Direction::Backward ? 2 : 0) + (inclusive ? 1 : 0);
+}
+
+// Is the file there? Leaves error 2 when it is not, 90 when it cannot be looked at.
+bool fileExists(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return true;
+    errno == ENOENT ? setError(Error::FileNotFound) : reportSqliteError(SQLITE_CANTOPEN, std::strerror(errno));
+    return false;
+}
+
+// SQLite opens a file it may not write read-only without a word, and a folder that takes no
+// new file lets every write fail at its journal: the user would learn either only at the first
+// save. Leaves error 5 when this process cannot write the file and its folder.
+bool writableHere(Connection& db, const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (sqlite3_db_readonly(db.handle(), "main") == 1 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        setError(Error::AccessDenied);
+        return false;
+    }
+    return true;
+}
+
+class SqliteFile final : public FileDriver {
+public:
+    SqliteFile(const FileDecl& decl, FileIdentity identity) : decl_(decl), schema_(decl), identity_(std::move(identity)) {}
+
+    Store& store() override { return sqliteStore(); }
+    void open(bool readOnly) override;
+    void create() override;
+    void build() override;
+    std::string path() const override { return identity_.state->generation.load() != 0 ? openedPath_ : currentPath(); }
+    std::int64_t storedBytes() override;
+
+    Cursor* cursor() override { return sqliteCursor(); }
+    bool fetch(Cursor& c, Direction direction, int count) override;
+    Found fetchRow(Cursor& c, std::int64_t rowid, Row& row) override;
+    std::int64_t records(Cursor& c) override;
+    WriteOutcome insert(Cursor& c, const char* record) override;
+    WriteOutcome update(Cursor& c, std::int64_t rowid, const char* record) override;
+    WriteOutcome erase(Cursor& c, std::int64_t rowid) override;
+    Found duplicate(Cursor& c, int key, const Values& values, std::int64_t except) override;
+
+    ThreadConnection::TransactionFile transactionFile(const SqliteCursor& c) const
+    {
+        return {c.schema, openedPath_, identity_.writes};
+    }
+    SqliteCursor* sqliteCursor()
+    {
+        return ThreadConnection::get().cursorFor(FileHandle{identity_.id, identity_.state, openedPath_});
+    }
+
+private:
+    const KeyDecl& keyDecl(int number) const { return decl_.keys.at(number - 1); }
+    std::string currentPath() const { return DataFile::directory() + "/" + decl_.name + ".db"; }
+    bool openConnection(Connection& db, const std::string& path, OpenMode mode) const;
+
+    std::string from(const SqliteCursor& c) const { return quoted(c.schema) + "." + RecordsTable; }
+    std::string selectList() const { return "rowid, " + schema_.columnList(); }
+    std::string orderBy(int key, Direction direction) const;
+    std::string seekStartSql(const SqliteCursor& c, int key, Direction direction) const;
+    std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const;
+    WriteOutcome run(Statement& s) const;
+    template <typename MakeSql>
+    Statement* prepared(Cursor& c, int id, MakeSql&& makeSql)
+    {
+        return ThreadConnection::get().statement(static_cast<SqliteCursor&>(c), id, std::forward<MakeSql>(makeSql));
+    }
+
+    const FileDecl& decl_;
+    Schema schema_;
+    FileIdentity identity_;
+    std::string openedPath_;
+};
+
+bool SqliteFile::openConnection(Connection& db, const std::string& path, OpenMode mode) const
+{
+    if (!db.open(path, mode))
+        return false;
+    db.setBusyTimeout(ThreadConnection::DefaultBusyMilliseconds);
+    return true;
+}
+
+void SqliteFile::open(bool readOnly)
+{
+    const std::string path = currentPath();
+    if (!fileExists(path))
+        return;
+    Connection db;
+    if (!openConnection(db, path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite))
+        return;
+    if (!readOnly && !writableHere(db, path))
+        return;
+    struct stat st;
+    const bool deep = ::stat(path.c_str(), &st) == 0 && st.st_size <= DeepCheckBytes;
+    if (schema_.check(db, deep) != 0)
+        return;
+    openedPath_ = path;
+    clearError();
+}
+
+void SqliteFile::create()
+{
+    Connection db;
+    if (openConnection(db, currentPath(), OpenMode::ReadWriteCreate))
+        schema_.recreate(db);
+}
+
+void SqliteFile::build()
+{
+    const std::string path = currentPath();
+    if (!fileExists(path))
+        return;
+    Connection db;
+    if (openConnection(db, path, OpenMode::ReadWrite))
+        schema_.rebuildIndexes(db);
+}
+
+std::int64_t SqliteFile::storedBytes()
+{
+    struct stat st;
+    if (::stat(openedPath_.c_str(), &st) != 0) {
+        reportSqliteError(SQLITE_IOERR, std::strerror(errno));
+        return 0;
+    }
+    clearError();
+    return st.st_size;
+}
+
+// ---- SQL of the reads. Every read is a seek in the key's index from the last place, never a
+// count or an offset; entries with equal values lie in rowid order.
+
+std::string SqliteFile::orderBy(int key, Direction direction) const
+{
+    const char* dir = direction == Direction::Forward ? "" : " DESC";
+    std::string sql = " ORDER BY ";
+    if (key > 0)
+        for (int field : keyDecl(key).components)
+            sql += std::to_string(field + 1) + dir + ", "; // result column of the field
+    return sql + "1" + dir;
+}
+
+std::string SqliteFile::seekStartSql(const SqliteCursor& c, int key, Direction direction) const
+{
+    std::string sql = "SELECT " + selectList() + " FROM " + from(c);
+    if (key > 0)
+        sql += " INDEXED BY " + schema_.indexName(key);
+    return sql + orderBy(key, direction) + " LIMIT ?1";
+}
+
+// Entries after (or before) the anchor (v1..vm, rowid) in the order (c1..cm, rowid): those equal
+// in every component with a later rowid, then those equal in the first m-1 with a later cm, and
+// so on, each an index seek, merged in key order.
+std::string SqliteFile::seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const
+{
+    const std::string beyond = direction == Direction::Forward ? " > " : " < ";
+    const std::string reaching = direction == Direction::Forward ? " >= " : " <= ";
+    const std::string select = "SELECT " + selectList() + " FROM " + from(c);
+    const std::vector<int> components = key > 0 ? keyDecl(key).components : std::vector<int>{};
+    const int m = int(components.size());
+    const std::string rowidParam = "?" + std::to_string(m + 1);
+    std::string sql;
+    for (int j = m; j >= 0; --j) {
+        std::string leg = select + (key > 0 ? " INDEXED BY " + schema_.indexName(key) : "") + " WHERE ";
+        for (int i = 0; i < j; ++i)
+            leg += schema_.column(components[i]) + " = ?" + std::to_string(i + 1) + " AND ";
+        if (j == m)
+            leg += "rowid" + (inclusive ? reaching : beyond) + rowidParam;
+        else
+            leg += schema_.column(components[j]) + beyond + "?" + std::to_string(j + 1);
+        sql += (sql.empty() ? "" : " UNION ALL ") + leg;
+    }
+    return sql + orderBy(key, direction) + " LIMIT ?" + std::to_string(m + 2);
+}
+
+bool SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    const int key = c.order == Order::Key ? c.key : 0;
+    Statement* s = nullptr;
+    int limitParam = 1;
+    if (c.anchor == Anchor::At) {
+        s = prepared(c, statementId(SeekFrom, key, direction, c.inclusive),
+                     [&] { return seekFromSql(c, key, direction, c.inclusive); });
+        if (!s)
+            return false;
+        int p = 1;
+        for (const Value& v : c.values)
+            bindValue(*s, p++, v);
+        s->bind(p++, c.rowid);
+        limitParam = p;
+    } else {
+        s = prepared(c, statementId(SeekStart, key, direction), [&] { return seekStartSql(c, key, direction); });
+        if (!s)
+            return false;
+    }
+    s->bind(limitParam, std::int64_t(count));
+    ResetGuard guard(*s);
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW) {
+        Row row;
+        row.rowid = s->columnInt(0);
+        row.record.resize(decl_.recordSize);
+        readRecord(*s, decl_, 1, row.record.data());
+        c.ahead.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        reportSqliteError(ThreadConnection::get().handle());
+        return false;
+    }
+    return true;
+}
+
+Found SqliteFile::fetchRow(Cursor& cursor, std::int64_t rowid, Row& row)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    Statement* s = prepared(c, statementId(ByRowid),
+                            [&] { return "SELECT " + selectList() + " FROM " + from(c) + " WHERE rowid = ?1"; });
+    if (!s)
+        return Found::Failed;
+    ResetGuard guard(*s);
+    s->bind(1, rowid);
+    const int rc = s->step();
+    if (rc != SQLITE_ROW) {
+        if (rc == SQLITE_DONE)
+            return Found::No;
+        reportSqliteError(ThreadConnection::get().handle());
+        return Found::Failed;
+    }
+    row.rowid = rowid;
+    row.record.resize(decl_.recordSize);
+    readRecord(*s, decl_, 1, row.record.data());
+    return Found::Yes;
+}
+
+std::int64_t SqliteFile::records(Cursor& cursor)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    Statement* s = prepared(c, statementId(Count), [&] { return "SELECT count(*) FROM " + from(c); });
+    if (!s)
+        return 0;
+    ResetGuard guard(*s);
+    if (s->step() != SQLITE_ROW) {
+        reportSqliteError(ThreadConnection::get().handle());
+        return 0;
+    }
+    clearError();
+    return s->columnInt(0);
+}
+
+WriteOutcome SqliteFile::run(Statement& s) const
+{
+    ResetGuard guard(s);
+    if (s.step() != SQLITE_DONE) {
+        reportSqliteError(ThreadConnection::get().handle());
+        return {};
+    }
+    sqlite3* db = ThreadConnection::get().handle();
+    return {true, sqlite3_changes(db) > 0, sqlite3_last_insert_rowid(db)};
+}
+
+WriteOutcome SqliteFile::insert(Cursor& cursor, const char* record)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    Statement* s = prepared(c, statementId(Insert), [&] {
+        std::string params;
+        for (std::size_t i = 1; i <= decl_.fields.size(); ++i)
+            params += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        return "INSERT INTO " + from(c) + "(" + schema_.columnList() + ") VALUES (" + params + ")";
+    });
+    if (!s)
+        return {};
+    bindRecord(*s, decl_, record, 1);
+    return run(*s);
+}
+
+WriteOutcome SqliteFile::update(Cursor& cursor, std::int64_t rowid, const char* record)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    Statement* s = prepared(c, statementId(Update), [&] {
+        std::string assignments;
+        for (std::size_t i = 1; i <= decl_.fields.size(); ++i)
+            assignments += (i > 1 ? ", " : "") + schema_.column(int(i)) + " = ?" + std::to_string(i);
+        return "UPDATE " + from(c) + " SET " + assignments + " WHERE rowid = ?" + std::to_string(decl_.fields.size() + 1);
+    });
+    if (!s)
+        return {};
+    bindRecord(*s, decl_, record, 1);
+    s->bind(int(decl_.fields.size()) + 1, rowid);
+    return run(*s);
+}
+
+WriteOutcome SqliteFile::erase(Cursor& cursor, std::int64_t rowid)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    Statement* s = prepared(c, statementId(Delete), [&] { return "DELETE FROM " + from(c) + " WHERE rowid = ?1"; });
+    if (!s)
+        return {};
+    s->bind(1, rowid);
+    return run(*s);
+}
+
+Found SqliteFile::duplicate(Cursor& cursor, int key, const Values& values, std::int64_t except)
+{
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    const std::vector<int>& components = keyDecl(key).components;
+    Statement* s = prepared(c, statementId(Duplicate, key), [&] {
+        std::string sql = "SELECT 1 FROM " + from(c) + " INDEXED BY " + schema_.indexName(key) + " WHERE ";
+        for (std::size_t i = 0; i < components.size(); ++i)
+            sql += schema_.column(components[i]) + " = ?" + std::to_string(i + 1) + " AND ";
+        return sql + "rowid <> ?" + std::to_string(components.size() + 1) + " LIMIT 1";
+    });
+    if (!s)
+        return Found::Failed;
+    ResetGuard guard(*s);
+    int p = 1;
+    for (const Value& v : values)
+        bindValue(*s, p++, v);
+    s->bind(p, except);
+    const int rc = s->step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        reportSqliteError(ThreadConnection::get().handle());
+        return Found::Failed;
+    }
+    return rc == SQLITE_ROW ? Found::Yes : Found::No;
+}
+
+class SqliteStore final : public Store {
+public:
+    std::unique_ptr<FileDriver> driverFor(const FileDecl& decl, FileIdentity identity) override
+    {
+        return std::make_unique<SqliteFile>(decl, std::move(identity));
+    }
+    TransactionState transaction() override { return ThreadConnection::get().transaction(); }
+    bool refuseWrite() override { return ThreadConnection::get().refuseWrite(); }
+    void begin(int waitSeconds, const std::vector<FileDriver*>& files) override
+    {
+        std::vector<ThreadConnection::TransactionFile> list;
+        for (FileDriver* file : files) {
+            auto& f = static_cast<SqliteFile&>(*file);
+            SqliteCursor* c = f.sqliteCursor();
+            if (!c) {
+                refuseBegin();
+                return;
+            }
+            list.push_back(f.transactionFile(*c));
+        }
+        ThreadConnection::get().begin(waitSeconds, std::move(list));
+    }
+    void refuseBegin() override { ThreadConnection::get().refuseBegin(); }
+    void commit() override { ThreadConnection::get().commit(); }
+    void rollback() override { ThreadConnection::get().rollback(); }
+};
+} // namespace
+
+Store& sqliteStore()
+{
+    static SqliteStore store;
+    return store;
+}
+
+} // namespace rt::files

@@ -1,0 +1,70 @@
+#include "MessageBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/Events.h"
+#include "core/Input.h"
+#include "core/Model.h"
+
+namespace rt::qt {
+
+namespace {
+struct ButtonKind {
+    int value;
+    QMessageBox::StandardButton qt;
+};
+constexpr ButtonKind buttonKinds[] = {{Button::Ok, QMessageBox::Ok},
+                                      {Button::Yes, QMessageBox::Yes},
+                                      {Button::No, QMessageBox::No},
+                                      {Button::Retry, QMessageBox::Retry},
+                                      {Button::Cancel, QMessageBox::Cancel}};
+
+void answer(QMessageBox* box, int id, int value)
+{
+    if (box->property("zavoAnswered").toBool())
+        return;
+    box->setProperty("zavoAnswered", true);
+    input::answer(id, value);
+}
+} // namespace
+
+void showMessageBox(const MessageCopy& m, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName("ZavoMessage");
+    box->setWindowTitle(QString::fromStdString(m.caption));
+    box->setText(QString::fromStdString(m.text));
+    box->setIcon(m.icon == Stock::Question      ? QMessageBox::Question
+                 : m.icon == Stock::Exclamation ? QMessageBox::Warning
+                                                : QMessageBox::NoIcon);
+    QAbstractButton* defaultButton = nullptr;
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* only = nullptr;
+    for (const ButtonKind& kind : buttonKinds) {
+        if (!(m.buttons & kind.value))
+            continue;
+        QPushButton* b = box->addButton(kind.qt);
+        b->setProperty("zavoValue", kind.value);
+        only = b;
+        if (kind.value == m.defaultButton)
+            defaultButton = b;
+        if (kind.value == Button::Cancel)
+            cancel = b;
+    }
+    if (!only)
+        only = box->addButton(QMessageBox::Ok), only->setProperty("zavoValue", Button::Ok);
+    box->setDefaultButton(qobject_cast<QPushButton*>(defaultButton ? defaultButton : only));
+    box->setEscapeButton(cancel ? cancel : defaultButton ? defaultButton : only);
+    // Other windows stay usable while the box waits: the runtime disables only its thread's.
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, id = m.id](QAbstractButton* b) {
+        answer(box, id, b->property("zavoValue").toInt());
+    });
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace rt::qt

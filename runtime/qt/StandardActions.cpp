@@ -1,0 +1,125 @@
+#include "StandardActions.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "core/Model.h"
+#include "report/Printing.h"
+
+namespace rt::qt {
+
+StandardActions::StandardActions() = default;
+StandardActions::~StandardActions() { delete help_.data(); }
+
+bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
+{
+    switch (action) {
+    case StdAction::Tile:
+        if (documents)
+            documents->tileSubWindows();
+        return true;
+    case StdAction::Cascade:
+        if (documents)
+            documents->cascadeSubWindows();
+        return true;
+    case StdAction::Arrange:
+        if (documents)
+            arrangeIcons(*documents);
+        return true;
+    case StdAction::HelpIndex:
+        showHelp(":/help/index.html", frame);
+        return true;
+    case StdAction::HelpOnHelp:
+        showHelp(":/help/howto.html", frame);
+        return true;
+    case StdAction::HelpSearch:
+        showHelp(":/help/search.html", frame);
+        return true;
+    case StdAction::Cut:
+    case StdAction::Copy:
+    case StdAction::Paste:
+        clipboard(action);
+        return true;
+    case StdAction::PrintSetup:
+        printSetup(frame);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StandardActions::clipboard(int action)
+{
+    QWidget* focused = QApplication::focusWidget();
+    QLineEdit* edit = qobject_cast<QLineEdit*>(focused);
+    if (!edit && qobject_cast<QComboBox*>(focused))
+        edit = static_cast<QComboBox*>(focused)->lineEdit();
+    if (!edit && qobject_cast<QAbstractSpinBox*>(focused))
+        edit = focused->findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    // Cut and paste count as typing (textEdited), so the variable follows.
+    if (action == StdAction::Cut)
+        edit->cut();
+    else if (action == StdAction::Copy)
+        edit->copy();
+    else
+        edit->paste();
+}
+
+void StandardActions::arrangeIcons(QMdiArea& mdi)
+{
+    // Minimised windows in a row along the bottom of the work area, from the left.
+    int x = 0;
+    for (QMdiSubWindow* sub : mdi.subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > mdi.viewport()->width())
+            x = 0;
+        sub->move(x, mdi.viewport()->height() - size.height());
+        x += size.width();
+    }
+}
+
+void StandardActions::showHelp(const QString& page, QWidget* frame)
+{
+    if (!help_) {
+        help_ = new QTextBrowser(frame);
+        help_->setWindowFlag(Qt::Window);
+        help_->setObjectName("ZavoHelp");
+        help_->setWindowTitle("Help");
+        help_->resize(560, 420);
+        help_->setOpenExternalLinks(false);
+    }
+    if (QFile::exists(page))
+        help_->setSource(QUrl("qrc" + page));
+    else
+        help_->setPlainText("Help is not available");
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void StandardActions::printSetup(QWidget* frame)
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    auto* dialog = new QPrintDialog(printer_.get(), frame);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle("Print Setup");
+    connect(dialog, &QDialog::accepted, this,
+            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
+    dialog->open();
+}
+
+} // namespace rt::qt

@@ -1,0 +1,86 @@
+#include "TestSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "qt/QtFrontEnd.h"
+#include "qt/WindowView.h"
+
+namespace rt::qt {
+
+TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()), timer_(std::make_unique<QTimer>())
+{
+    QObject::connect(timer_.get(), &QTimer::timeout, frontEnd_.get(), &QtFrontEnd::tick);
+    timer_->start(10);
+}
+
+TestSession::~TestSession()
+{
+    timer_->stop();
+    {
+        BatonGuard guard;
+        installFrontEnd(nullptr);
+    }
+    shutdownThreads();
+    frontEnd_.reset();
+    QCoreApplication::processEvents();
+}
+
+int TestSession::start(Procedure procedure)
+{
+    int number = 0;
+    {
+        BatonGuard guard;
+        number = rt::start(std::move(procedure));
+    }
+    settle();
+    return number;
+}
+
+bool TestSession::settle(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int quietRounds = 0;
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bool idle = false;
+        {
+            LogicalThreads& threads = LogicalThreads::get();
+            std::unique_lock<std::mutex> lock(threads.baton());
+            idle = threads.waitIdle(lock, 5);
+        }
+        // Settled: nothing to do for two rounds running, so the widgets' own echoes are in too.
+        quietRounds = idle && !frontEnd_->hasPendingSync() ? quietRounds + 1 : 0;
+        if (quietRounds > 0)
+            frontEnd_->followInputStates();
+        if (quietRounds >= 2)
+            return true;
+    }
+    return false;
+}
+
+bool TestSession::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        {
+            BatonGuard guard;
+            if (condition())
+                return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    BatonGuard guard;
+    return condition();
+}
+
+QWidget* TestSession::window(std::string_view structure) const
+{
+    WindowView* v = frontEnd_->viewOf(structure);
+    return v ? v->topLevel() : nullptr;
+}
+
+} // namespace rt::qt

@@ -1,0 +1,44 @@
+// The program as shipped, plus two socket commands that let a test see and change its frame
+// from another process:
+//   "state"     answers "frame=<0|1> minimised=<0|1> active=<0|1> activations=<n>"
+//   "minimise"  minimises the frame, as the user would
+
+#include <QMainWindow>
+
+#include "app/Entry.h"
+#include "app/SingleInstance.h"
+#include "qt/QtFrontEnd.h"
+
+namespace {
+
+QMainWindow* frameWidget()
+{
+    rt::qt::QtFrontEnd* frontEnd = rt::qt::QtFrontEnd::instance();
+    return frontEnd ? frontEnd->frame() : nullptr;
+}
+
+std::optional<QByteArray> testCommand(const QByteArray& command)
+{
+    static int activations = 0;
+    QMainWindow* frame = frameWidget();
+    if (command == "activate")
+        ++activations;
+    if (command == "minimise" && frame)
+        frame->showMinimized();
+    if (command != "state")
+        return std::nullopt;
+    return QStringLiteral("frame=%1 minimised=%2 active=%3 activations=%4\n")
+        .arg(frame ? 1 : 0)
+        .arg(frame && frame->isMinimized() ? 1 : 0)
+        .arg(frame && frame->isActiveWindow() ? 1 : 0)
+        .arg(activations)
+        .toUtf8();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zavo::SingleInstance::setExtraCommands(&testCommand);
+    return zavo::programEntry(argc, argv);
+}
