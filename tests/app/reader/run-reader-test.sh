@@ -5,6 +5,7 @@
 #   run-reader-test.sh ZAVODEMO SAMPLE_DATA_TOOL
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../../scripts/virtual-display.sh"
 program=$(realpath "$1") sample=$(realpath "$2")
 
 work=$(mktemp -d)
@@ -15,20 +16,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-exec 3>&-
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+start_virtual_display "$work"
 
 mkdir "$work/data" && mkdir -m 700 "$work/runtime"
 "$sample" --people 40 --dir "$work/data" >/dev/null
 # dbus-run-session ends the session bus, and with it the accessibility bus it started, when
 # the reader is done.
-DISPLAY=":$(tr -dc 0-9 <"$work/display")" XDG_RUNTIME_DIR="$work/runtime" \
-  dbus-run-session -- /usr/bin/python3 "$here/screen_reader_test.py" "$program" "$work/data" \
+XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- /usr/bin/python3 "$here/screen_reader_test.py" "$program" "$work/data" \
   2> >(grep -v -e "Failed to set fd limit" -e "Activating service" -e "Successfully activated" >&2)

@@ -12,7 +12,7 @@
 #include "core/Window.h"
 #include "qt/Accessibility.h"
 #include "qt/ListControl.h"
-#include "qt/TestSession.h"
+#include "qttesting/TestSession.h"
 
 using namespace rt;
 using rt::qt::ListControl;
