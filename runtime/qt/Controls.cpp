@@ -130,6 +130,12 @@ void LabelControl::linkTo(QWidget* buddy)
     setTextFormat(Qt::AutoText);
 }
 
+void LabelControl::actOnMnemonic()
+{
+    if (buddy())
+        buddy()->setFocus(Qt::ShortcutFocusReason);
+}
+
 void LabelControl::showModel(const Control& c)
 {
     QString caption = toQString(c.text);

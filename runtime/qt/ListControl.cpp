@@ -264,7 +264,7 @@ void ListControl::paintCell(QPainter& painter, const ListColumn& column, const Q
 void ListControl::keyPressEvent(QKeyEvent* event)
 {
     const KeyPress key = keyPressOf(*event);
-    if (key.code == 0 || (key.code & 0xFF) == Key::Tab)
+    if ((key.code == 0 && key.character == 0) || (key.code & 0xFF) == Key::Tab)
         return QWidget::keyPressEvent(event);
     link_.send([key](Window& w, int f) { input::key(w, f, key.code, key.character); });
     event->accept();

@@ -8,6 +8,7 @@
 #include "Accessibility.h"
 #include "MessageBox.h"
 #include "StandardActions.h"
+#include "WindowKeys.h"
 #include "WindowView.h"
 #include "core/Events.h"
 #include "core/Model.h"
@@ -31,7 +32,8 @@ Window* windowOf(int handle)
 }
 } // namespace
 
-QtFrontEnd::QtFrontEnd() : actions_(std::make_unique<StandardActions>())
+QtFrontEnd::QtFrontEnd()
+    : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
     theFrontEnd = this;
     installAccessibility();
@@ -46,6 +48,7 @@ QtFrontEnd::~QtFrontEnd()
         if (frontEnd() == this)
             installFrontEnd(nullptr);
     }
+    keys_.reset();
     views_.clear();
     actions_.reset();
     if (waitCursorShown_)

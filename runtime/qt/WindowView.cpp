@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -136,7 +137,6 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
         if (type_ == WindowType::Document && frame && qobject_cast<QMdiArea*>(frame->centralWidget())) {
             auto* sub = new DocumentWindow(*this);
             sub->setWidget(body_);
-            sub->setProperty("zavoView", QVariant::fromValue(this));
             qobject_cast<QMdiArea*>(frame->centralWidget())->addSubWindow(sub);
             top_ = sub;
         } else {
@@ -153,6 +153,7 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
         }
     }
     top_->setObjectName(toQString(structure_));
+    top_->setProperty("zavoView", QVariant::fromValue(this));
     top_->setFont(font_);
     top_->setWindowTitle(toQString(window.title()));
     if (const QIcon icon = iconFor(window.icon()); !icon.isNull())
@@ -299,6 +300,29 @@ QWidget* WindowView::controlWidget(int field) const
         if (s.field == field && field != 0)
             return s.widget;
     return nullptr;
+}
+
+WindowView* WindowView::of(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto* view = widget->property("zavoView").value<WindowView*>())
+            return view;
+    return nullptr;
+}
+
+bool WindowView::pressMnemonic(int key)
+{
+    const QKeySequence wanted(Qt::ALT | Qt::Key(key));
+    for (const Slot& s : slots_) {
+        if (!s.widget || !s.widget->isVisible() || !s.widget->isEnabled())
+            continue;
+        const QString text = s.control->mnemonicText();
+        if (!text.isEmpty() && QKeySequence::mnemonic(text) == wanted) {
+            s.control->actOnMnemonic();
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- sync
