@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it into a scratch root, checks what it lays out, and
-# starts the installed program offscreen as the desktop entry starts it. A scratch root rather
+# starts the installed program on a virtual display as the desktop entry starts it. A scratch root rather
 # than the machine itself: other builds on the machine never see a half-installed package.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/virtual-display.sh
 app_id=org.zavo.zavodemo
 
 work=$(mktemp -d)
 app_pid=""
+xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,27 +57,25 @@ data="$work/data" runtime="$work/runtime"
 mkdir -p "$data" && mkdir -m 700 "$runtime"
 "$root/usr/bin/zavodemo-sample-data" --people 20 --dir "$data"
 [ -s "$data/ZAVODEM1.db" ] || fail "the sample-data tool wrote no people"
-
-# A virtual display of its own, so that the frame is a real window that can be looked for.
-exec 9> >(cat >"$work/displayfd")
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 9>&-
-for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-display=":$(head -1 "$work/displayfd")"
-[ "$display" != ":" ] || fail "no virtual display"
-trap 'cleanup; kill "$xvfb_pid" 2>/dev/null || true' EXIT
-
-(cd "$data" && DISPLAY="$display" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
+# On a virtual display, so the frame can be seen as a desktop sees it: a window with the
+# program's title whose window class is the desktop entry's id (its StartupWMClass).
+start_virtual_display "$work"
+(cd "$data" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# Started means its frame is on the display, under the program's title.
+# The window of that class whose title is the program's.
+frame_of_class() {
+  local w
+  for w in $(xdotool search --class "^$app_id\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "ZAVO Printing Support Tools Demo" ] && { echo "$w"; return; }
+  done
+}
 frame=""
-for _ in $(seq 150); do
+for _ in $(seq 100); do
   kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the installed program ended at start"; }
-  frame=$(DISPLAY="$display" xdotool search --name "ZAVO Printing Support Tools Demo" 2>/dev/null | head -1 || true)
+  frame=$(frame_of_class)
   [ -n "$frame" ] && break
   sleep 0.1
 done
-[ -n "$frame" ] || { cat "$work/app.log" >&2; fail "the installed program showed no frame"; }
-echo "installed program started: frame window $frame"
+[ -n "$frame" ] || { cat "$work/app.log" >&2; fail "the installed program showed no frame of class $app_id"; }
+echo "installed program started: frame window $frame of class $app_id"
