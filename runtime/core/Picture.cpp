@@ -1,10 +1,25 @@
 #include "Picture.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "FixedText.h"
 
 namespace rt {
+
+namespace {
+// A picture's count of positions; a longer run of digits than any field has stays at the most.
+int positions(std::string_view& p)
+{
+    constexpr int most = 255;
+    int n = 0;
+    while (!p.empty() && std::isdigit(static_cast<unsigned char>(p.front()))) {
+        n = std::min(n * 10 + (p.front() - '0'), most);
+        p.remove_prefix(1);
+    }
+    return n;
+}
+} // namespace
 
 Picture Picture::parse(std::string_view p)
 {
@@ -15,18 +30,11 @@ Picture Picture::parse(std::string_view p)
         return pic;
     const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(p.front())));
     p.remove_prefix(1);
-    int width = 0;
-    while (!p.empty() && std::isdigit(static_cast<unsigned char>(p.front()))) {
-        width = width * 10 + (p.front() - '0');
-        p.remove_prefix(1);
-    }
+    const int width = positions(p);
     int places = 0;
     if (!p.empty() && p.front() == '.') {
         p.remove_prefix(1);
-        while (!p.empty() && std::isdigit(static_cast<unsigned char>(p.front()))) {
-            places = places * 10 + (p.front() - '0');
-            p.remove_prefix(1);
-        }
+        places = positions(p);
     }
     if (k == 's')
         pic.kind = Kind::Text;

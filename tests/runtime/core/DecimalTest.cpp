@@ -54,6 +54,17 @@ TEST(Decimal, ClampsInsteadOfWrapping)
     EXPECT_EQ((Dec(1) / Dec(0)).units, 0);
 }
 
+// A definition is data: a picture with more digits than any int holds (found by fuzzing the
+// definitions) stays a picture of the most positions, with no overflow on the way.
+TEST(Picture, AWidthBeyondAnyFieldStaysAtTheMost)
+{
+    const rt::Picture text = rt::Picture::parse("s2511111111111");
+    EXPECT_EQ(text.kind, rt::Picture::Kind::Text);
+    EXPECT_EQ(text.width, 255);
+    EXPECT_EQ(rt::Picture::parse("N5.99999999999").places, 255);
+    EXPECT_EQ(rt::Picture::parse("s25").width, 25);
+}
+
 TEST(Picture, DeformatReadsLeadingNumber)
 {
     EXPECT_EQ(rt::deformat("  150").whole(), 150);
