@@ -1,23 +1,23 @@
 #include "Picture.h"
 
-#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "FixedText.h"
 
 namespace rt {
 
 namespace {
-// A picture's count of positions; a longer run of digits than any field has stays at the most.
-int positions(std::string_view& p)
+// Reads the digits at the front of `p` and drops them; no digits read as 0, and so does a run
+// too long for an int (a picture that wide would be nonsense, not a reason to overflow).
+int takeNumber(std::string_view& p)
 {
-    constexpr int most = 255;
-    int n = 0;
-    while (!p.empty() && std::isdigit(static_cast<unsigned char>(p.front()))) {
-        n = std::min(n * 10 + (p.front() - '0'), most);
-        p.remove_prefix(1);
-    }
-    return n;
+    if (p.empty() || !std::isdigit(static_cast<unsigned char>(p.front())))
+        return 0;
+    int value = 0;
+    const auto [end, error] = std::from_chars(p.data(), p.data() + p.size(), value);
+    p.remove_prefix(static_cast<std::size_t>(end - p.data()));
+    return error == std::errc() ? value : 0;
 }
 } // namespace
 
@@ -30,11 +30,11 @@ Picture Picture::parse(std::string_view p)
         return pic;
     const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(p.front())));
     p.remove_prefix(1);
-    const int width = positions(p);
+    const int width = takeNumber(p);
     int places = 0;
     if (!p.empty() && p.front() == '.') {
         p.remove_prefix(1);
-        places = positions(p);
+        places = takeNumber(p);
     }
     if (k == 's')
         pic.kind = Kind::Text;

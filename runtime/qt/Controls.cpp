@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Keys.h"
+#include "Text.h"
 #include "core/Events.h"
 #include "core/Input.h"
 #include "core/Picture.h"
@@ -17,7 +18,6 @@
 namespace rt::qt {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // An edit is accepted when the focus moves on inside the program, not when a menu opens over
 // the field or another program takes the focus.
@@ -128,6 +128,12 @@ void LabelControl::linkTo(QWidget* buddy)
 {
     setBuddy(buddy);
     setTextFormat(Qt::AutoText);
+}
+
+void LabelControl::actOnMnemonic()
+{
+    if (buddy())
+        buddy()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void LabelControl::showModel(const Control& c)

@@ -56,6 +56,10 @@ public:
     virtual QSize defaultSize(const Control& control, const Placing& placing) const;
     // Whether the focus may rest on it (a prompt's mnemonic moves on to the next such control).
     virtual bool takesFocus() const { return false; }
+    // The text whose "&" marks its mnemonic, empty for a control that has none; what Alt with
+    // that letter does to it.
+    virtual QString mnemonicText() const { return {}; }
+    virtual void actOnMnemonic() {}
 
     // The model shown, then enabled, placed and shown or hidden as the model has it.
     void follow(const Control& control, const Placing& placing);
@@ -90,6 +94,8 @@ public:
     PushButtonControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
     bool takesFocus() const override { return true; }
+    QString mnemonicText() const override { return text(); }
+    void actOnMnemonic() override { click(); }
 };
 
 // A flat button showing an icon, its help text as a tool tip.
@@ -109,6 +115,8 @@ public:
     explicit LabelControl(QWidget* parent);
     void showModel(const Control& control) override;
     void linkTo(QWidget* buddy);
+    QString mnemonicText() const override { return buddy() ? text() : QString(); }
+    void actOnMnemonic() override;
 };
 
 // A text entry: typing updates the variable at once; Enter, or the focus leaving after an

@@ -56,12 +56,11 @@ KeyPress keyPressOf(const QKeyEvent& event)
 {
     KeyPress press;
     const QString text = event.text();
-    if (!text.isEmpty() && text.at(0).isPrint() && text.at(0).unicode() < 0x100)
-        press.character = text.at(0).unicode();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        press.character = static_cast<int>(text.toUcs4().value(0));
     int code = virtualKey(event.key());
-    // Other printable keys (punctuation) are known by the character they produce.
-    if (code == 0 && press.character > ' ')
-        code = QChar(press.character).toUpper().unicode();
+    // Any other key that types is its character alone: a character's code is no key code
+    // ('-' is not Insert, '.' not Delete, '!' not Page Up).
     if (code == 0)
         return press;
     const Qt::KeyboardModifiers mods = event.modifiers();

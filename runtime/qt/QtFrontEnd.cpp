@@ -5,8 +5,10 @@
 #include <QMdiArea>
 #include <QScopedValueRollback>
 
+#include "Accessibility.h"
 #include "MessageBox.h"
 #include "StandardActions.h"
+#include "WindowKeys.h"
 #include "WindowView.h"
 #include "core/Events.h"
 #include "core/Model.h"
@@ -30,9 +32,11 @@ Window* windowOf(int handle)
 }
 } // namespace
 
-QtFrontEnd::QtFrontEnd() : actions_(std::make_unique<StandardActions>())
+QtFrontEnd::QtFrontEnd()
+    : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
     theFrontEnd = this;
+    installAccessibility();
     BatonGuard guard;
     installFrontEnd(this);
 }
@@ -44,6 +48,7 @@ QtFrontEnd::~QtFrontEnd()
         if (frontEnd() == this)
             installFrontEnd(nullptr);
     }
+    keys_.reset();
     views_.clear();
     actions_.reset();
     if (waitCursorShown_)

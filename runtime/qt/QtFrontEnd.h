@@ -35,6 +35,7 @@ class Window;
 namespace rt::qt {
 
 class StandardActions;
+class WindowKeys;
 class WindowView;
 
 // What deliver() does with input that arrives while a sync is updating the widgets.
@@ -117,6 +118,7 @@ private:
     bool waitCursorShown_ = false;
     std::atomic<int> haltCode_{-1};
     std::unique_ptr<StandardActions> actions_;
+    std::unique_ptr<WindowKeys> keys_;
 };
 
 } // namespace rt::qt

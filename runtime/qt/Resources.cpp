@@ -12,14 +12,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Text.h"
 #include "core/Events.h"
 #include "core/FixedText.h"
+#include "core/FontFamilies.h"
 #include "report/PageImage.h"
 
 namespace rt::qt {
 
 namespace {
-QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // "~ZoomOn.CUR" → "ZoomOn"; "PREVPAGE.ICO" → "PREVPAGE".
 QString baseName(std::string_view designator)
@@ -75,10 +76,8 @@ QFont windowFont(const Font& def)
 {
     QFont font = QApplication::font();
     const std::string name = clip(def.name);
-    if (name == "Arial")
-        font.setFamily("Liberation Sans");
-    else if (!name.empty() && name != "System")
-        font.setFamily(toQString(name));
+    if (!name.empty() && name != "System")
+        font.setFamily(toQString(installedFamily(name)));
     if (def.size > 0)
         font.setPointSize(def.size);
     if (def.weight > 0)
@@ -90,12 +89,10 @@ QFont controlFont(const Font& def, const QFont& windowFont)
 {
     QFont font = windowFont;
     const std::string name = clip(def.name);
-    if (name == "Arial")
-        font.setFamily("Liberation Sans");
-    else if (name == "System")
+    if (name == "System")
         font.setFamily(QApplication::font().family());
     else if (!name.empty())
-        font.setFamily(toQString(name));
+        font.setFamily(toQString(installedFamily(name)));
     if (def.size > 0)
         font.setPointSize(def.size);
     if (def.weight > 0)

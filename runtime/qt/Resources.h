@@ -18,8 +18,8 @@ class QPainter;
 
 namespace rt::qt {
 
-// A window's font from its definition: "System" is the desktop's own UI font, "Arial" the
-// metric-compatible "Liberation Sans"; size 0 and weight 0 keep the default's.
+// A window's font from its definition: "System" is the desktop's own UI font, a designed family
+// its installed one (rt::installedFamily); size 0 and weight 0 keep the default's.
 QFont windowFont(const Font& definition);
 // A control's own font, or the window's when the definition gives none.
 QFont controlFont(const Font& definition, const QFont& windowFont);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,10 +16,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "MenuBar.h"
 #include "QtFrontEnd.h"
 #include "StatusBar.h"
+#include "Text.h"
 #include "core/Input.h"
 #include "core/Platform.h"
 #include "core/Window.h"
@@ -26,7 +29,6 @@
 namespace rt::qt {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The window's own widgets tell the view about the close box and activation.
 class FrameWindow : public QMainWindow {
@@ -105,6 +107,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     window.duX = units_.x();
     window.duY = units_.y();
     buildContainer(window, frame);
+    describeForReaders(window, top_, [this](int field) { return controlWidget(field); });
     sync(window);
     placeWindow(window, frame);
     // The frame keeps its stated position and size as its normal geometry but starts
@@ -134,7 +137,6 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
         if (type_ == WindowType::Document && frame && qobject_cast<QMdiArea*>(frame->centralWidget())) {
             auto* sub = new DocumentWindow(*this);
             sub->setWidget(body_);
-            sub->setProperty("zavoView", QVariant::fromValue(this));
             qobject_cast<QMdiArea*>(frame->centralWidget())->addSubWindow(sub);
             top_ = sub;
         } else {
@@ -151,6 +153,7 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
         }
     }
     top_->setObjectName(toQString(structure_));
+    top_->setProperty("zavoView", QVariant::fromValue(this));
     top_->setFont(font_);
     top_->setWindowTitle(toQString(window.title()));
     if (const QIcon icon = iconFor(window.icon()); !icon.isNull())
@@ -297,6 +300,29 @@ QWidget* WindowView::controlWidget(int field) const
         if (s.field == field && field != 0)
             return s.widget;
     return nullptr;
+}
+
+WindowView* WindowView::of(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto* view = widget->property("zavoView").value<WindowView*>())
+            return view;
+    return nullptr;
+}
+
+bool WindowView::pressMnemonic(int key)
+{
+    const QKeySequence wanted(Qt::ALT | Qt::Key(key));
+    for (const Slot& s : slots_) {
+        if (!s.widget || !s.widget->isVisible() || !s.widget->isEnabled())
+            continue;
+        const QString text = s.control->mnemonicText();
+        if (!text.isEmpty() && QKeySequence::mnemonic(text) == wanted) {
+            s.control->actOnMnemonic();
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- sync

@@ -57,6 +57,11 @@ public:
     QMdiArea* mdiArea() const;          // frames only
     QMdiSubWindow* subWindow() const;   // documents only
     QWidget* controlWidget(int field) const;
+    // The view whose window holds `widget`, or null.
+    static WindowView* of(const QWidget* widget);
+    // Alt with `key` (a letter or digit) acts on the enabled, shown control whose mnemonic it
+    // is; false when no control has it.
+    bool pressMnemonic(int key);
 
     // Called by the window's widgets.
     void onCloseBox();

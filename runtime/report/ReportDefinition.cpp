@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Definitions.h"
+#include "core/FontFamilies.h"
 #include "core/Picture.h"
 
 namespace rt {
@@ -14,17 +15,8 @@ namespace {
 
 constexpr double milsPerPoint = 1000.0 / 72.0;
 
-// The families the definitions name, and the metric-compatible ones installed in their place.
-QString installedFamily(const QString& name)
-{
-    if (name.compare("Arial", Qt::CaseInsensitive) == 0 || name.isEmpty())
-        return QStringLiteral("Liberation Sans");
-    if (name.compare("Times New Roman", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Liberation Serif");
-    if (name.compare("Courier New", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Liberation Mono");
-    return name;
-}
+// The reports' own font family, also where a definition names none.
+std::string defaultFamily() { return installedFamily("Arial"); }
 
 struct Measures {
     std::optional<int> x, y, w, h;
@@ -59,8 +51,10 @@ ReportFont reportFont(const QJsonValue& v, const ReportFont& inherited, const st
     const QJsonObject f = v.toObject();
     checkProperties(f.keys(), {"name", "size", "weight"}, where + " font");
     ReportFont font = inherited;
-    if (f.contains("name"))
-        font.family = installedFamily(f.value("name").toString()).toStdString();
+    if (f.contains("name")) {
+        const std::string name = f.value("name").toString().toStdString();
+        font.family = name.empty() ? defaultFamily() : installedFamily(name);
+    }
     if (f.contains("size"))
         font.points = f.value("size").toInt();
     if (f.contains("weight"))
@@ -178,7 +172,7 @@ BandDefinition band(const QJsonObject& o, const ReportDefinition& report, const 
 
 QFont pageFont(const ReportFont& font)
 {
-    QFont f(QString::fromStdString(font.family.empty() ? "Liberation Sans" : font.family));
+    QFont f(QString::fromStdString(font.family.empty() ? defaultFamily() : font.family));
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.points * milsPerPoint))));
     f.setWeight(static_cast<QFont::Weight>(font.weight));
     // Page units are far finer than pixels: hinting to them would only distort the glyphs.
@@ -228,7 +222,7 @@ ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_vi
     if (!area.x || !area.y || !area.w || !area.h || *area.w <= 0 || *area.h <= 0)
         throw DefinitionError(where + ": the detail area takes [x, y, width, height]");
     report.detailArea = QRect(*area.x, *area.y, *area.w, *area.h);
-    const ReportFont font = reportFont(object.value("font"), ReportFont{"Liberation Sans", 10, 400}, where);
+    const ReportFont font = reportFont(object.value("font"), ReportFont{defaultFamily(), 10, 400}, where);
     int field = 0;
     for (const auto& b : object.value("bands").toArray()) {
         BandDefinition band_ = band(b.toObject(), report, font, field, where);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -176,4 +179,81 @@ TEST_F(BrowseUnderQt, TheListMovesAsInTheHeadlessFrontEnd)
     EXPECT_EQ(underQt.front().thumb, 0);
     EXPECT_EQ(underQt[13].thumb, 100) << "thumb dragged to the bottom";
     EXPECT_EQ(underQt[13].highlighted, pageRows);
+}
+
+namespace {
+
+struct TypedKey {
+    std::string name;
+    Qt::Key key;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// Every key that types a character: printable ASCII, a few letters beyond it, the keypad.
+std::vector<TypedKey> typedKeys()
+{
+    std::vector<TypedKey> keys;
+    for (char c = ' '; c <= '~'; ++c) {
+        const bool lower = c >= 'a' && c <= 'z';
+        // Qt names a letter key by its capital; punctuation and digits by their own code.
+        const auto key = static_cast<Qt::Key>(lower ? c - 'a' + 'A' : c);
+        const bool shifted = (c >= 'A' && c <= 'Z') || std::string_view("!\"#$%&()*+:<>?@^_{|}~").find(c) != std::string_view::npos;
+        keys.push_back({std::string("'") + c + "'", key, QString(QChar(c)), shifted ? Qt::ShiftModifier : Qt::NoModifier});
+    }
+    keys.push_back({"e acute", Qt::Key_Eacute, QString::fromUtf8("é"), Qt::NoModifier});
+    keys.push_back({"A ring", Qt::Key_Aring, QString::fromUtf8("Å"), Qt::ShiftModifier});
+    keys.push_back({"sharp s", Qt::Key_ssharp, QString::fromUtf8("ß"), Qt::NoModifier});
+    for (char d = '0'; d <= '9'; ++d)
+        keys.push_back({std::string("keypad ") + d, static_cast<Qt::Key>(d), QString(QChar(d)), Qt::KeypadModifier});
+    for (const auto& [key, text] : std::vector<std::pair<Qt::Key, const char*>>{
+             {Qt::Key_Period, "."}, {Qt::Key_Minus, "-"}, {Qt::Key_Plus, "+"}, {Qt::Key_Asterisk, "*"}, {Qt::Key_Slash, "/"}})
+        keys.push_back({std::string("keypad ") + text, key, text, Qt::KeypadModifier});
+    return keys;
+}
+
+std::set<std::string> shownWindows()
+{
+    std::set<std::string> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown.insert((w->objectName() + " \"" + w->windowTitle() + "\"").toStdString());
+    return shown;
+}
+
+// Each key typed on `list` searches or does nothing: no window opens or closes (no form for
+// Insert, Change or Delete, no envelope, no question).
+void expectOnlySearches(TestSession& qt, ListControl* list, const char* where)
+{
+    const std::set<std::string> before = shownWindows();
+    for (const TypedKey& k : typedKeys()) {
+        list->setFocus();
+        QTest::sendKeyEvent(QTest::Click, list, k.key, k.text, k.modifiers);
+        ASSERT_TRUE(qt.settle()) << where << ": " << k.name;
+        ASSERT_EQ(shownWindows(), before) << where << ": " << k.name;
+    }
+}
+
+} // namespace
+
+TEST_F(BrowseUnderQt, TypedCharactersOnlySearchTheBrowseAndTheRelationList)
+{
+    TestSession qt;
+    qt.start(BROWSEBYNAME);
+    ListControl* people = qt.control<ListControl>(Browse, "?LIST");
+    ASSERT_NE(people, nullptr);
+    expectOnlySearches(qt, people, "browse");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The letter search still works: 'm' moves to the first name at or after "m".
+    QTest::sendKeyEvent(QTest::Click, people, Qt::Key_M, "m", Qt::NoModifier);
+    ASSERT_TRUE(qt.settle());
+    EXPECT_GE(people->cellText(people->highlighted(), 1).trimmed().toUpper().toStdString(), "M");
+
+    QTest::mouseClick(qt.control<QPushButton>(Browse, "?CHANGE"), Qt::LeftButton);
+    ASSERT_TRUE(qt.settle());
+    ListControl* relations = qt.control<ListControl>("UPDATEPROC$FORMWINDOW", "?LIST");
+    ASSERT_NE(relations, nullptr);
+    ASSERT_FALSE(relations->cellText(1, 1).trimmed().isEmpty()) << "the person has relations to act on";
+    expectOnlySearches(qt, relations, "relation list");
 }

@@ -67,6 +67,7 @@ Browsing No
 DefaultShared No
 MaxJobs 0
 PreserveJobHistory Yes
+PageLogFormat %p|%j|%P|%C|%{copies}|%{media}|%{job-name}
 <Location />
   Order allow,deny
   Allow localhost
@@ -140,7 +141,8 @@ CONF
     lpadmin -p "$name" -E -v "cups-pdf:/$name" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o "PageSize=$paper" 2>/dev/null ||
       lpadmin -p "$name" -E -v "cups-pdf:/$name" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o "PageSize=$paper" ||
       fail "cannot add the queue $name"
-    lpadmin -p "$name" -o printer-error-policy=abort-job
+    # Text stays text on its way through PostScript, so the tests can read the jobs back.
+    lpadmin -p "$name" -o printer-error-policy=abort-job -o pdftops-renderer-default=pdftocairo
     echo "$name $dir/cups-pdf/$name" >>"$client/queues"
     [ -n "$first" ] || first=$name
   done

@@ -155,8 +155,13 @@ bool ReportTest::havePoppler() { return !QStandardPaths::findExecutable("pdftote
 
 PrintedJob ReportTest::job(int n) const
 {
+    return readPrinted((dir.path() + (n == 1 ? QString("/job.pdf") : QString("/job-%1.pdf").arg(n))).toStdString());
+}
+
+PrintedJob readPrinted(const std::string& pdf)
+{
     PrintedJob job;
-    job.path = (dir.path() + (n == 1 ? QString("/job.pdf") : QString("/job-%1.pdf").arg(n))).toStdString();
+    job.path = pdf;
     const QString path = QString::fromStdString(job.path);
     if (!QFile::exists(path))
         return job;

@@ -45,6 +45,9 @@ struct PrintedJob {
     std::vector<PrintedPage> pages;
 };
 
+// A printed PDF read back (no pages when there is no such file).
+PrintedJob readPrinted(const std::string& pdf);
+
 // The headless front end that also keeps every percentage text the user saw in a progress
 // window, with the bar's width beside it, in the order they appeared.
 class Screen : public rt::testing::Headless {

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PictureTest,
                     PictureCase{"upperCaseSame", Dec(83), "N3", " 83"},
                     PictureCase{"tooWide", Dec(1234), "n3", "###"},
                     PictureCase{"negative", Dec(-5), "n3", " -5"},
-                    PictureCase{"roundsToPicture", Dec(4536, 2), "N5.1", " 45.4"}),
+                    PictureCase{"roundsToPicture", Dec(4536, 2), "N5.1", " 45.4"},
+                    PictureCase{"widthBeyondAnIntIsNone", Dec(23), "n99999999999", "23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decimal, StoresWithDestinationPlacesRounded)
@@ -52,17 +53,6 @@ TEST(Decimal, ClampsInsteadOfWrapping)
     rt::Decimal<3, 2> negative = Dec(-1234, 2);
     EXPECT_EQ(negative.text(), "-9.99");
     EXPECT_EQ((Dec(1) / Dec(0)).units, 0);
-}
-
-// A definition is data: a picture with more digits than any int holds (found by fuzzing the
-// definitions) stays a picture of the most positions, with no overflow on the way.
-TEST(Picture, AWidthBeyondAnyFieldStaysAtTheMost)
-{
-    const rt::Picture text = rt::Picture::parse("s2511111111111");
-    EXPECT_EQ(text.kind, rt::Picture::Kind::Text);
-    EXPECT_EQ(text.width, 255);
-    EXPECT_EQ(rt::Picture::parse("N5.99999999999").places, 255);
-    EXPECT_EQ(rt::Picture::parse("s25").width, 25);
 }
 
 TEST(Picture, DeformatReadsLeadingNumber)

@@ -1,0 +1,138 @@
+// The program as the user meets it under the real widgets (offscreen), with sample people:
+// the keys the desktop gives to windows (Alt with a mnemonic, F10, Ctrl+F4).
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SampleData.h"
+#include "app/Main.h"
+#include "browse/Browse.h"
+#include "files/DataFile.h"
+#include "globals/Globals.h"
+#include "qt/ListControl.h"
+#include "qttesting/TestSession.h"
+
+namespace {
+
+constexpr char Browse[] = "BROWSEBYNAME$BROWSEWINDOW";
+constexpr char PersonForm[] = "UPDATEPROC$FORMWINDOW";
+
+class DesktopQtTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        zavo::sample::Written written;
+        ASSERT_TRUE(zavo::sample::writeSampleData(dir.path().toStdString(), 40, 7, written));
+        rt::DataFile::setDirectory(dir.path().toStdString());
+        GLO::PREVIEWREQ = 1;
+        qt.start(&MAIN);
+        frame = qobject_cast<QMainWindow*>(qt.window(zavo::MainFrameStructure));
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    rt::qt::ListControl* openBrowse()
+    {
+        frame->findChild<QAction*>("?BROWSENAMEITEM")->trigger();
+        qt.waitUntil([this] { return qt.window(Browse) != nullptr; });
+        qt.settle();
+        auto* list = qt.control<rt::qt::ListControl>(Browse, "?LIST");
+        if (list)
+            list->setFocus();
+        return list;
+    }
+    QLineEdit* openPersonForm()
+    {
+        openBrowse();
+        QTest::mouseClick(qt.control<QPushButton>(Browse, "?CHANGE"), Qt::LeftButton);
+        qt.settle();
+        return qt.control<QLineEdit>(PersonForm, "?NPD:NAME");
+    }
+    // The name of the menu that is open now, empty when none is.
+    static std::string openMenu()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu ? menu->objectName().toStdString() : std::string();
+    }
+    static void closeMenu()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    QTemporaryDir dir;
+    rt::qt::TestSession qt;
+    QMainWindow* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(DesktopQtTest, AltWithAControlsMnemonicActsOnThatControl)
+{
+    rt::qt::ListControl* list = openBrowse();
+    ASSERT_NE(list, nullptr);
+    const std::string highlighted = list->cellText(list->highlighted(), 1).toStdString();
+    QTest::keyClick(list, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(qt.settle());
+    // Envelope asks whether to preview; the Edit menu stays shut and the list did not search.
+    EXPECT_EQ(openMenu(), "");
+    bool asked = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        asked = asked || (w->objectName() == "ZavoMessage" && w->isVisible());
+    EXPECT_TRUE(asked) << "Alt+E presses Envelope";
+    EXPECT_EQ(list->cellText(list->highlighted(), 1).toStdString(), highlighted);
+}
+
+TEST_F(DesktopQtTest, AltWithoutSuchAControlOpensTheFramesMenuAndNeverTypes)
+{
+    QLineEdit* name = openPersonForm();
+    ASSERT_NE(name, nullptr);
+    const std::string before = name->text().toStdString();
+    ASSERT_FALSE(before.empty());
+    const struct {
+        Qt::Key key;
+        const char* menu;
+    } cases[] = {{Qt::Key_F, "?FILEMENU"}, {Qt::Key_E, "?EDITMENU"}, {Qt::Key_B, "?BROWSEMENU"},
+                 {Qt::Key_R, "?REPORTMENU"}, {Qt::Key_Q, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        name->setFocus();
+        name->selectAll(); // typing would replace the whole name
+        QTest::keyClick(name, c.key, Qt::AltModifier);
+        qt.settle();
+        EXPECT_EQ(openMenu(), c.menu);
+        EXPECT_EQ(name->text().toStdString(), before);
+        closeMenu();
+        qt.settle();
+    }
+}
+
+TEST_F(DesktopQtTest, F10OpensTheMenuBarAndCtrlF4ClosesTheActiveDocument)
+{
+    rt::qt::ListControl* list = openBrowse();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_F10);
+    EXPECT_EQ(openMenu(), "?FILEMENU");
+    closeMenu();
+    ASSERT_TRUE(qt.settle());
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F4, Qt::ControlModifier);
+    // The browse gets the close event of its close box and ends.
+    EXPECT_TRUE(qt.waitUntil([this] { return qt.window(Browse) == nullptr; }));
+    EXPECT_NE(qt.window(zavo::MainFrameStructure), nullptr);
+}
