@@ -125,7 +125,7 @@ TEST_P(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
 
 // A write that failed and was rolled back is tried again on the record it was on: the rollback
 // brings the current record back with the files.
-TEST_F(TwoFiles, ARollbackGivesBackTheRecordThatWasCurrent)
+TEST_P(TwoFiles, ARollbackGivesBackTheRecordThatWasCurrent)
 {
     const rt::FileKey& byName = items().key("ITM:NAME");
     for (const char* name : {"anna", "bert"})
