@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 
 #include "MessageBox.h"
+#include "Ownership.h"
 #include "StandardActions.h"
 #include "WindowKeys.h"
 #include "WindowView.h"
@@ -281,6 +282,7 @@ void QtFrontEnd::raiseFrame()
         main->showNormal();
     main->raise();
     main->activateWindow();
+    raiseOwned(*main, true);
 }
 
 // ---- message boxes
