@@ -69,18 +69,27 @@ void release(rt::DataFile& file, std::uint32_t& count)
     if (--count == 0)
         file.close();
 }
+
+// A damaged key met by a read gets the file check's question: rebuild, or end the program.
+rt::DataFile& repairingKeys(rt::DataFile& file)
+{
+    file.onDamagedKeys(rebuildDamagedKeys);
+    return file;
+}
 } // namespace
 
 rt::DataFile& peopleFile()
 {
     static rt::DataFile file(peopleDeclaration(), [] { return reinterpret_cast<char*>(&NPD); });
-    return file;
+    static rt::DataFile& repairing = repairingKeys(file);
+    return repairing;
 }
 
 rt::DataFile& relationsFile()
 {
     static rt::DataFile file(relationsDeclaration(), [] { return reinterpret_cast<char*>(&CHI); });
-    return file;
+    static rt::DataFile& repairing = repairingKeys(file);
+    return repairing;
 }
 
 const rt::FileKey& KEY_NAME() { return peopleFile().key("NPD:KEY_NAME"); }

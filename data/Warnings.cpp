@@ -191,13 +191,19 @@ void createMissing(rt::DataFile& file)
 
 void rebuildKeys(rt::DataFile& file)
 {
-    standardWarning(2, file.name()); // ends the program on No
-    file.build();
-    if (outcome() != 0)
-        standardWarning(3, file.name());
+    rebuildDamagedKeys(file);
     file.open(rt::SharedReadWrite);
 }
 } // namespace
+
+bool rebuildDamagedKeys(rt::DataFile& file)
+{
+    standardWarning(2, file.name()); // ends the program on No
+    file.build();
+    if (outcome() != 0)
+        standardWarning(3, file.name()); // ends the program
+    return true;
+}
 
 void standardFileCheck(rt::DataFile& file)
 {

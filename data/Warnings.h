@@ -22,6 +22,11 @@ std::int32_t standardWarning(std::int32_t number, std::string_view t1 = "", std:
 // text and code for error 90, the runtime's text and the number otherwise.
 std::string errorDescription();
 
+// Warning 2 naming the file ("… key file is invalid.  Do you want to rebuild the key?"); on Yes
+// the file's keys are rebuilt. Returns true once they are; No, or a rebuild that fails (warning
+// 3), ends the program. The file check's answer to damaged keys, and a read's that meets them.
+bool rebuildDamagedKeys(rt::DataFile& file);
+
 // Opens `file` shared read/write, creating it when missing and offering to rebuild broken
 // keys; returns only with the file open, otherwise the program has ended.
 void standardFileCheck(rt::DataFile& file);

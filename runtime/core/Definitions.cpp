@@ -122,8 +122,8 @@ ControlType controlType(const QString& t, const std::string& where)
 Control control(const QJsonObject& o, int& field, const std::string& window)
 {
     const std::string where = window + " control " + o.value("use").toString("(unnamed)").toStdString();
-    checkProperties(o.keys(), {"type", "use", "text", "at", "font", "icon", "picture", "format", "help", "cursor",
-                               "image", "choices", "align", "disabled", "hidden", "default", "vscroll", "hscroll",
+    checkProperties(o.keys(), {"type", "use", "text", "at", "font", "icon", "picture", "format", "help", "tip",
+                               "cursor", "image", "choices", "align", "disabled", "hidden", "default", "vscroll", "hscroll",
                                "toolbar", "range", "step", "border", "fill", "comment"},
                     where);
     Control c;
@@ -137,6 +137,7 @@ Control control(const QJsonObject& o, int& field, const std::string& window)
     c.picture = o.value("picture").toString().toStdString();
     c.format = o.value("format").toString().toStdString();
     c.help = o.value("help").toString().toStdString();
+    c.tip = o.value("tip").toString().toStdString();
     c.cursor = o.value("cursor").toString().toStdString();
     c.imageFile = o.value("image").toString().toStdString();
     for (const QString& choice : o.value("choices").toString().split('|', Qt::SkipEmptyParts))

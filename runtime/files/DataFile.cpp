@@ -37,13 +37,13 @@ enum class WriteKind { Add, Put, Remove };
 // store the file was opened in.
 class DataFile::Impl {
 public:
-    Impl(DataFile* self, FileDecl d, std::function<char*()> b)
-        : decl(std::move(d)), buffer(std::move(b)), id(gNextFileId++)
+    Impl(DataFile* s, FileDecl d, std::function<char*()> b)
+        : decl(std::move(d)), buffer(std::move(b)), id(gNextFileId++), self(s)
     {
         validateDeclaration();
         int n = 0;
         for (const KeyDecl& k : decl.keys) {
-            keyObjects.push_back(std::unique_ptr<FileKey>(new FileKey(self, ++n, k.label)));
+            keyObjects.push_back(std::unique_ptr<FileKey>(new FileKey(s, ++n, k.label)));
             keys.push_back(keyObjects.back().get());
         }
     }
@@ -58,6 +58,8 @@ public:
     std::mutex openMutex;
     bool readOnly = false;
     std::unique_ptr<FileDriver> driver; // of the store the file was last opened or made in
+    std::function<bool(DataFile&)> repairKeys;
+    DataFile* self;
 
     const KeyDecl& keyDecl(int number) const { return decl.keys.at(number - 1); }
     // The driver for a whole-file step: a closed file follows the store chosen last.
@@ -65,6 +67,7 @@ public:
     Cursor* cursor();
 
     void read(Direction direction);
+    bool fetch(Cursor& c, Direction direction, int count);
     void serve(Cursor& c, Row row);
     void anchorAt(Cursor& c, const char* record, std::int64_t rowid, bool inclusive);
     bool writable(Cursor*& c);
@@ -150,7 +153,7 @@ void DataFile::Impl::read(Direction direction)
         if (!pastTheEnd) {
             c->aheadStamp = writes.load();
             c->aheadDirection = direction;
-            if (!driver->fetch(*c, direction, nextBatch(*c))) {
+            if (!fetch(*c, direction, nextBatch(*c))) {
                 c->ahead.clear();
                 return;
             }
@@ -164,6 +167,21 @@ void DataFile::Impl::read(Direction direction)
     Row row = std::move(c->ahead.front());
     c->ahead.pop_front();
     serve(*c, std::move(row));
+}
+
+// A read that meets damaged keys is the program's to repair (the key warning and its rebuild);
+// a repaired file is read again. Inside a transaction the keys cannot be rebuilt (the
+// transaction holds the file), so the read fails and the transaction's owner rolls back.
+bool DataFile::Impl::fetch(Cursor& c, Direction direction, int count)
+{
+    if (driver->fetch(c, direction, count))
+        return true;
+    if (errorCode() != Error::KeysInvalid || !repairKeys || driver->store().transaction() != TransactionState::None)
+        return false;
+    c.ahead.clear();
+    if (!repairKeys(*self))
+        return false;
+    return driver->fetch(c, direction, count);
 }
 
 // ---- writing
@@ -453,6 +471,8 @@ std::string DataFile::send(std::string_view command)
         c->ahead.clear(); // what was read ahead may be stale by the next read
     return before;
 }
+
+void DataFile::onDamagedKeys(std::function<bool(DataFile&)> repair) { d_->repairKeys = std::move(repair); }
 
 void DataFile::setDirectory(const std::string& dir)
 {

@@ -128,6 +128,11 @@ public:
     // Would the buffer duplicate an entry of `key` other than the current record's?
     bool duplicate(const FileKey& key);
 
+    // What to do when a read meets damaged keys (outside a transaction): `repair` runs on the
+    // reading thread, may ask the user, and returns true when the keys were rebuilt; the read
+    // is then made again. Without it, or when it returns false, the read fails with error 46.
+    void onDamagedKeys(std::function<bool(DataFile&)> repair);
+
     // Driver commands: "QUICKSCAN=on" / "QUICKSCAN=off" (read ahead during scans). Returns the
     // previous setting for a QUICKSCAN command, empty for an unknown one.
     std::string send(std::string_view command);

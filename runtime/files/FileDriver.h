@@ -14,9 +14,12 @@
 
 namespace rt::files {
 
-// Whether a file is open in this process, and which open it is (0: closed).
+// Whether a file is open in this process, and which open it is (0: closed); and which stored
+// file the opens reach: a driver changes `storage` only when an open reaches another one (a
+// file replaced or created afresh), so connections that reach it may be kept across a close.
 struct OpenState {
     std::atomic<std::uint64_t> generation{0};
+    std::atomic<std::uint64_t> storage{0};
 };
 
 // What a driver knows of the DataFile it serves.

@@ -5,12 +5,6 @@
 namespace rt::files {
 
 namespace {
-bool isCorruption(int code)
-{
-    const int primary = code & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 // Reads the single text that `sql` selects; false with `found` false when there is no row.
 bool selectText(Connection& db, const std::string& sql, const std::string& parameter, std::string& value,
                 bool& found)
@@ -95,13 +89,13 @@ std::vector<std::string> Schema::storedObjects(Connection& db, const char* type)
     return names;
 }
 
-int Schema::check(Connection& db, bool deepCheck) const
+int Schema::check(Connection& db) const
 {
-    for (auto step : {&Schema::checkLayout, &Schema::checkIndexes}) {
+    for (auto step : {&Schema::checkLayout, &Schema::checkIndexes, &Schema::probeKeys}) {
         if (const int code = (this->*step)(db); code != 0)
             return code;
     }
-    return checkIntegrity(db, deepCheck);
+    return 0;
 }
 
 int Schema::checkLayout(Connection& db) const
@@ -159,29 +153,26 @@ int Schema::checkIndexes(Connection& db) const
     return 0;
 }
 
-// A deep check reads every page (cost grows with the file); otherwise each key is read at
-// both ends, which finds a damaged root or edge of an index.
-int Schema::checkIntegrity(Connection& db, bool deepCheck) const
+// The records and each key are read at both ends, a few pages whatever the file's size: that
+// finds a damaged root or edge of the table or an index. Damage elsewhere is found when a read
+// reaches it (error 46 then).
+int Schema::probeKeys(Connection& db) const
 {
     std::vector<std::string> probes;
-    if (deepCheck) {
-        probes.emplace_back("PRAGMA quick_check(1)");
-    } else {
-        for (std::size_t k = 1; k <= decl_.keys.size(); ++k) {
-            std::string order;
-            for (int field : decl_.keys[k - 1].components)
-                order += (order.empty() ? "" : ", ") + column(field);
-            for (const char* direction : {" ASC", " DESC"})
-                probes.push_back("SELECT " + order + " FROM " + RecordsTable + " INDEXED BY " + indexName(int(k)) +
-                                 " ORDER BY " + order + direction + " LIMIT 1");
-        }
+    for (const char* direction : {" ASC", " DESC"})
+        probes.push_back("SELECT " + columns_ + " FROM " + RecordsTable + " ORDER BY rowid" + direction + " LIMIT 1");
+    for (std::size_t k = 1; k <= decl_.keys.size(); ++k) {
+        std::string order;
+        for (int field : decl_.keys[k - 1].components)
+            order += (order.empty() ? "" : ", ") + column(field);
+        for (const char* direction : {" ASC", " DESC"})
+            probes.push_back("SELECT " + order + " FROM " + RecordsTable + " INDEXED BY " + indexName(int(k)) +
+                             " ORDER BY " + order + direction + " LIMIT 1");
     }
     for (const std::string& sql : probes) {
         Statement s(db.handle(), sql);
         const int rc = s.ok() ? s.step() : s.prepareCode();
-        const bool damaged = (rc == SQLITE_ROW && deepCheck && s.columnText(0) != "ok") ||
-                             isCorruption(s.ok() ? rc : sqlite3_extended_errcode(db.handle()));
-        if (damaged) {
+        if (isCorruption(s.ok() ? rc : sqlite3_extended_errcode(db.handle()))) {
             setError(Error::KeysInvalid);
             return Error::KeysInvalid;
         }

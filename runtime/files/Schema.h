@@ -30,8 +30,9 @@ public:
     std::string column(int fieldNumber) const;
 
     // The stored file against the declaration: 0, 47 (layout differs), 46 (a key missing,
-    // different or damaged) or 90 (SQLite could not read it). Leaves the error.
-    int check(Connection& db, bool deepCheck) const;
+    // different or damaged at either end) or 90 (SQLite could not read it). Reads the schema
+    // and a few pages of each key, whatever the file's size. Leaves the error.
+    int check(Connection& db) const;
 
     // Writes a fresh, empty file's tables and indexes, replacing whatever it held.
     bool recreate(Connection& db) const;
@@ -41,7 +42,7 @@ public:
 private:
     int checkLayout(Connection& db) const;
     int checkIndexes(Connection& db) const;
-    int checkIntegrity(Connection& db, bool deepCheck) const;
+    int probeKeys(Connection& db) const;
     bool dropIndexes(Connection& db) const;
     bool forgetIndexes(Connection& db) const;
     std::vector<std::string> storedObjects(Connection& db, const char* type) const;

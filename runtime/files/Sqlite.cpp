@@ -141,6 +141,12 @@ bool Connection::exec(std::string_view sql)
 
 void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
+bool isCorruption(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 std::string quoted(std::string_view name)
 {
     std::string out = "\"";

@@ -13,6 +13,8 @@ namespace rt::files {
 // Leaves error 90 with SQLite's message and extended code as the driver's text and code.
 void reportSqliteError(sqlite3* db);
 void reportSqliteError(int code, const char* message);
+// Does an SQLite result code say the file is damaged?
+bool isCorruption(int code);
 
 class Statement {
 public:

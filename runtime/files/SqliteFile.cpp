@@ -15,9 +15,7 @@
 namespace rt::files {
 
 namespace {
-// Files up to this size are read in full when opened to find damaged keys; larger ones have
-// each key read at both ends, and damage elsewhere is found when a read reaches it.
-constexpr std::int64_t DeepCheckBytes = 32LL << 20;
+std::atomic<std::uint64_t> gNextStorage{1};
 
 // Statement ids of a cursor: a kind, then the key (0 = file order) and the direction.
 enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate };
@@ -26,24 +24,44 @@ int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward
     return kind * 1000 + key * 10 + (direction == Direction::Backward ? 2 : 0) + (inclusive ? 1 : 0);
 }
 
+// Which stored file a path names and how it was last written.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec written{};
+
+    bool sameFile(const FileStamp& other) const { return device == other.device && inode == other.inode; }
+    bool unchanged(const FileStamp& other) const
+    {
+        return sameFile(other) && size == other.size && written.tv_sec == other.written.tv_sec &&
+               written.tv_nsec == other.written.tv_nsec;
+    }
+};
+
 // Is the file there? Leaves error 2 when it is not, 90 when it cannot be looked at.
-bool fileExists(const std::string& path)
+bool fileExists(const std::string& path, FileStamp* stamp = nullptr)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
+    if (::stat(path.c_str(), &st) == 0) {
+        if (stamp)
+            *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
         return true;
+    }
     errno == ENOENT ? setError(Error::FileNotFound) : reportSqliteError(SQLITE_CANTOPEN, std::strerror(errno));
     return false;
 }
 
 // SQLite opens a file it may not write read-only without a word, and a folder that takes no
 // new file lets every write fail at its journal: the user would learn either only at the first
-// save. Leaves error 5 when this process cannot write the file and its folder.
-bool writableHere(Connection& db, const std::string& path)
+// save. Leaves error 5 when this process cannot write the file and its folder (or, given the
+// connection, when SQLite opened it read-only all the same).
+bool writableHere(const std::string& path, Connection* db = nullptr)
 {
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (sqlite3_db_readonly(db.handle(), "main") == 1 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
+    if ((db && sqlite3_db_readonly(db->handle(), "main") == 1) ||
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
         ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         setError(Error::AccessDenied);
         return false;
@@ -101,6 +119,9 @@ private:
     Schema schema_;
     FileIdentity identity_;
     std::string openedPath_;
+    std::string checkedPath_; // the file last found to match the declaration, as it was then
+    FileStamp checked_;
+    FileStamp reached_; // the stored file the opens reach (OpenState::storage)
 };
 
 bool SqliteFile::openConnection(Connection& db, const std::string& path, OpenMode mode) const
@@ -111,20 +132,31 @@ bool SqliteFile::openConnection(Connection& db, const std::string& path, OpenMod
     return true;
 }
 
+// The stored file is checked against the declaration (layout, keys, both ends of each key)
+// once in a run, and again only when it has been written since: an open costs the same
+// whatever the file's size, and the person form's every open of the relations file is a look
+// at the file's stamp. Damage a probe cannot see is found by the read that meets it.
 void SqliteFile::open(bool readOnly)
 {
     const std::string path = currentPath();
-    if (!fileExists(path))
+    FileStamp stamp;
+    if (!fileExists(path, &stamp) || (!readOnly && !writableHere(path)))
         return;
-    Connection db;
-    if (!openConnection(db, path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite))
-        return;
-    if (!readOnly && !writableHere(db, path))
-        return;
-    struct stat st;
-    const bool deep = ::stat(path.c_str(), &st) == 0 && st.st_size <= DeepCheckBytes;
-    if (schema_.check(db, deep) != 0)
-        return;
+    if (path != checkedPath_ || !stamp.unchanged(checked_)) {
+        Connection db;
+        if (!openConnection(db, path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite))
+            return;
+        if ((!readOnly && !writableHere(path, &db)) || schema_.check(db) != 0)
+            return;
+        checked_ = stamp;
+        checkedPath_ = path;
+    }
+    // Connections that reach this stored file keep it across a close; another file (replaced,
+    // created afresh, another folder) is reached afresh.
+    if (path != openedPath_ || !stamp.sameFile(reached_) || identity_.state->storage.load() == 0) {
+        identity_.state->storage = gNextStorage++;
+        reached_ = stamp;
+    }
     openedPath_ = path;
     clearError();
 }
@@ -235,7 +267,8 @@ bool SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
         c.ahead.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        reportSqliteError(ThreadConnection::get().handle());
+        // A damaged page met on the way through a key: the keys need rebuilding.
+        isCorruption(rc) ? setError(Error::KeysInvalid) : reportSqliteError(ThreadConnection::get().handle());
         return false;
     }
     return true;

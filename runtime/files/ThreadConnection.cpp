@@ -25,7 +25,7 @@ ThreadConnection& ThreadConnection::get()
 bool ThreadConnection::connectionCurrent() const
 {
     return db_.isOpen() && directoryGeneration_ == directoryGeneration() &&
-           mainState_->generation.load() == mainGeneration_;
+           mainState_->storage.load() == mainStorage_;
 }
 
 void ThreadConnection::disconnect()
@@ -51,7 +51,7 @@ bool ThreadConnection::connect(const FileHandle& file)
     directoryGeneration_ = directoryGeneration();
     mainId_ = file.id;
     mainState_ = file.state;
-    mainGeneration_ = file.state->generation.load();
+    mainStorage_ = file.state->storage.load();
     ++epoch_;
     return true;
 }
@@ -59,7 +59,8 @@ bool ThreadConnection::connect(const FileHandle& file)
 bool ThreadConnection::attach(SqliteCursor& cursor, const FileHandle& file)
 {
     cursor.statements.clear();
-    if (file.id == mainId_ && cursor.generation == mainGeneration_) {
+    cursor.storage = file.state->storage.load();
+    if (file.id == mainId_ && cursor.storage == mainStorage_) {
         cursor.schema = "main";
     } else {
         cursor.schema = "f" + std::to_string(file.id);
@@ -104,11 +105,21 @@ SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
         disconnect();
 
     std::unique_ptr<SqliteCursor>& cursor = cursors_[file.id];
-    if (!cursor || cursor->generation != generation) {
-        if (cursor && db_.isOpen())
-            detach(*cursor);
+    if (!cursor) {
         cursor = std::make_unique<SqliteCursor>();
         cursor->state = file.state;
+        cursor->generation = generation;
+    } else if (cursor->generation != generation) {
+        // Another open: the thread starts afresh in the file, and keeps its attachment while the
+        // open reaches the same stored file.
+        const bool sameAttachment = db_.isOpen() && cursor->connectionEpoch == epoch_ &&
+                                    cursor->storage == file.state->storage.load();
+        if (!sameAttachment) {
+            if (db_.isOpen())
+                detach(*cursor);
+            cursor->connectionEpoch = 0;
+        }
+        static_cast<Cursor&>(*cursor) = Cursor();
         cursor->generation = generation;
     }
     if (!db_.isOpen() && !connect(file))

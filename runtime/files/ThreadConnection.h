@@ -5,9 +5,11 @@
 // current record, order and read-ahead for each file.
 //
 // A cursor belongs to one open of a file: when the file is closed and opened again, the
-// thread starts afresh. The connection is rebuilt (outside a transaction) when the file it was
-// opened on is closed or the data directory changes; cursors keep their place across that,
-// only their statements are prepared again.
+// thread starts afresh in it, but keeps the file attached (its statements prepared, its pages
+// cached) as long as the opens reach the same stored file (OpenState::storage). The connection
+// is rebuilt (outside a transaction) when the stored file it was opened on is replaced or the
+// data directory changes; cursors keep their place across that, only their statements are
+// prepared again.
 //
 // Transaction states of a thread:
 //
@@ -38,6 +40,7 @@ struct SqliteCursor : Cursor {
     std::uint64_t generation = 0;
 
     std::uint64_t connectionEpoch = 0;
+    std::uint64_t storage = 0; // the stored file the attachment reaches
     std::string schema;
     std::map<int, Statement> statements;
 };
@@ -104,7 +107,7 @@ private:
     std::uint64_t directoryGeneration_ = 0;
     std::uint64_t mainId_ = 0;
     std::shared_ptr<OpenState> mainState_;
-    std::uint64_t mainGeneration_ = 0;
+    std::uint64_t mainStorage_ = 0;
     std::unordered_map<std::uint64_t, std::unique_ptr<SqliteCursor>> cursors_;
 
     TransactionState transaction_ = TransactionState::None;

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QScopedValueRollback>
 
+#include "Accessibility.h"
 #include "MessageBox.h"
 #include "Ownership.h"
 #include "StandardActions.h"
@@ -36,6 +37,7 @@ QtFrontEnd::QtFrontEnd()
     : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
     theFrontEnd = this;
+    installAccessibility();
     BatonGuard guard;
     installFrontEnd(this);
 }

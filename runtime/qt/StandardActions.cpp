@@ -7,11 +7,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "PrintSetupDialog.h"
 #include "core/Model.h"
 #include "report/Printing.h"
 
@@ -112,13 +111,9 @@ void StandardActions::showHelp(const QString& page, QWidget* frame)
 
 void StandardActions::printSetup(QWidget* frame)
 {
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    auto* dialog = new QPrintDialog(printer_.get(), frame);
+    auto* dialog = new PrintSetupDialog(rt::printing::choice(), frame);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle("Print Setup");
-    connect(dialog, &QDialog::accepted, this,
-            [this] { rt::printing::choose({printer_->printerName().toStdString(), {}, {}}); });
+    connect(dialog, &QDialog::accepted, this, [dialog] { rt::printing::choose(dialog->choice()); });
     dialog->open();
 }
 

@@ -5,10 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <memory>
 
 class QMdiArea;
-class QPrinter;
 class QTextBrowser;
 class QWidget;
 
@@ -31,7 +29,6 @@ private:
     void printSetup(QWidget* frame);
 
     QPointer<QTextBrowser> help_;
-    std::unique_ptr<QPrinter> printer_;
 };
 
 } // namespace rt::qt

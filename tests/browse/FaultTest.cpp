@@ -1,17 +1,28 @@
 // Every file operation of every write the forms make can fail: the user's action runs once
 // with the N-th read, write, sync, lock or truncation failing (an I/O error or a full disk) or
-// the power going at the N-th sync, for N = 1, 2, ... until the action makes fewer of them.
-// After each run the files, reopened as the next start would, pass SQLite's integrity check
-// and hold the data wholly as before the action or wholly as after it; and the user was told
-// the truth: an action that did not happen never ends as done, and is always explained.
+// the power going at the N-th sync, for N = 1, 2, ... until the action makes fewer of them;
+// and, where the tests may mount a file system, once at each level of free space from none to
+// 128 KiB. After each run the files, reopened as the next start would, pass SQLite's integrity
+// check and hold the data wholly as before the action or wholly as after it; and the user was
+// told the truth: an action that did not happen never ends as done, and its warning says so.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "BrowseFixture.h"
 #include "FaultVfs.h"
+#include "SqliteIntegrity.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "core/Events.h"
@@ -44,6 +55,19 @@ const char* nameOf(Action a)
     return "";
 }
 
+// The caption of the warning that tells the user the action was not done.
+std::string warningOf(Action a)
+{
+    switch (a) {
+    case Action::InsertPerson:
+    case Action::InsertRelation: return "Record Insert Error";
+    case Action::ChangePerson:
+    case Action::ChangeRelation: return "Update Operation Error";
+    case Action::CascadeDelete: return "Delete Operation Error";
+    }
+    return "";
+}
+
 struct Fault {
     FaultVfs::Operation operation;
     FaultVfs::Failure failure;
@@ -64,29 +88,23 @@ struct Stored {
     friend bool operator==(const Stored&, const Stored&) = default;
 };
 
-// "ok" when SQLite finds nothing wrong with the file; opening it read-write rolls back a
-// transaction that a failure left half written, as the next start of the program would.
-std::string integrity(const std::string& path)
+std::string joined(const std::vector<std::string>& captions)
 {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        else
-            result = sqlite3_errmsg(db);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return result;
+    std::string out;
+    for (const std::string& c : captions)
+        out += "[" + c + "] ";
+    return out;
 }
 
-class FaultTest : public BrowseTest, public ::testing::WithParamInterface<Action> {
+// The forms' writes on a few people, one of them with 50 relations, in a data folder the test
+// chooses; each run starts from the same files.
+class FormWrites : public BrowseTest, public ::testing::WithParamInterface<Action> {
 protected:
-    void SetUp() override
+    // Stores the people in `folder`, the data folder from now on, and keeps a copy to start from.
+    void seedInto(const std::string& folder)
     {
-        BrowseTest::SetUp();
+        dataDir_ = folder;
+        rt::DataFile::setDirectory(folder);
         std::vector<Relation> relations;
         for (int i = 1; i <= CascadeRelations; ++i)
             relations.push_back({CascadeFamily, "Relation " + std::to_string(100 + i)});
@@ -99,18 +117,10 @@ protected:
         pristine_ = dir.path().toStdString() + "/pristine";
         fs::create_directory(pristine_);
         for (const char* f : DataFiles)
-            fs::copy_file(dataPath(f), pristine_ + "/" + f);
+            fs::copy_file(dataPath(f), pristine_ + "/" + f, fs::copy_options::overwrite_existing);
         before_ = stored();
-        vfs_.disarm();
     }
-    void TearDown() override
-    {
-        vfs_.disarm();
-        rt::files::useVfs("");
-        BrowseTest::TearDown();
-    }
-
-    std::string dataPath(const char* file) const { return dir.path().toStdString() + "/" + file; }
+    std::string dataPath(const char* file) const { return dataDir_ + "/" + file; }
     void restorePristine()
     {
         for (const char* f : DataFiles) {
@@ -120,6 +130,56 @@ protected:
     }
     Stored stored() { return {storedPeople(), storedRelations()}; }
 
+    struct Run {
+        std::int32_t response = 0;
+        std::vector<std::string> told; // the message boxes shown from the user's step on
+    };
+    // The action to its end, `beforeStep` run just before the user's step that does the work;
+    // the files are closed after it.
+    Run run(Action action, const std::function<void()>& beforeStep = {})
+    {
+        DirectCall call;
+        prepare(action, call);
+        newMessages();
+        if (beforeStep)
+            beforeStep();
+        act(action);
+        finish(call);
+        return {call.response, newMessages()};
+    }
+    // The action on the files as they start, with nothing failing: what "after" holds.
+    Stored cleanRun(Action action)
+    {
+        restorePristine();
+        const Run clean = run(action);
+        EXPECT_EQ(clean.response, RESP::COMPLETED);
+        EXPECT_TRUE(clean.told.empty()) << joined(clean.told);
+        const Stored after = stored();
+        EXPECT_NE(after, before_);
+        return after;
+    }
+    // The files are sound and hold the data wholly before or wholly after the action, and the
+    // user was told which. True when after.
+    bool expectBeforeOrAfter(Action action, const Run& r, const Stored& after, const std::string& where)
+    {
+        for (const char* f : DataFiles) {
+            EXPECT_EQ(sqliteIntegrity(dataPath(f)), "ok") << where << ", " << f;
+        }
+        const Stored now = stored();
+        EXPECT_TRUE(now == before_ || now == after) << where << ": the data are neither before nor after";
+        if (now == after) {
+            EXPECT_EQ(r.response, RESP::COMPLETED) << where << ": written, but told " << joined(r.told);
+            return true;
+        }
+        EXPECT_NE(r.response, RESP::COMPLETED) << where << ": told done, but nothing was written";
+        EXPECT_NE(std::find(r.told.begin(), r.told.end(), warningOf(action)), r.told.end())
+            << where << ": not done, and told " << joined(r.told);
+        return false;
+    }
+
+    Stored before_;
+
+private:
     // Opens the form as its caller would, up to the point where the user's next step does the
     // work; then that step.
     void prepare(Action action, DirectCall& call);
@@ -128,17 +188,7 @@ protected:
     // until the call has returned.
     void finish(DirectCall& call);
 
-    struct Run {
-        bool fired = false;
-        std::int32_t response = 0;
-        std::vector<std::string> told; // the message boxes shown while the step ran
-    };
-    // The action with `fault` armed (null: none), to its end, the files closed after it.
-    Run run(Action action, const Fault* fault, int nth);
-
-    FaultVfs& vfs_ = FaultVfs::install();
-    std::string pristine_;
-    Stored before_;
+    std::string dataDir_, pristine_;
 };
 
 void readPerson(const std::string& name)
@@ -149,7 +199,7 @@ void readPerson(const std::string& name)
     zavo::peopleFile().next();
 }
 
-void FaultTest::prepare(Action action, DirectCall& call)
+void FormWrites::prepare(Action action, DirectCall& call)
 {
     switch (action) {
     case Action::InsertPerson:
@@ -182,7 +232,7 @@ void FaultTest::prepare(Action action, DirectCall& call)
     }
 }
 
-void FaultTest::act(Action action)
+void FormWrites::act(Action action)
 {
     switch (action) {
     case Action::InsertPerson:
@@ -193,7 +243,7 @@ void FaultTest::act(Action action)
     }
 }
 
-void FaultTest::finish(DirectCall& call)
+void FormWrites::finish(DirectCall& call)
 {
     for (int step = 0; step < 20 && !call.returned(); ++step) {
         if (const rt::MessageRequest* box = ui.messageBox()) {
@@ -208,70 +258,55 @@ void FaultTest::finish(DirectCall& call)
     }
 }
 
-FaultTest::Run FaultTest::run(Action action, const Fault* fault, int nth)
-{
-    restorePristine();
-    rt::files::useVfs(FaultVfs::Name);
-    DirectCall call;
-    prepare(action, call);
-    newMessages();
-    if (fault)
-        vfs_.arm(fault->operation, nth, fault->failure);
-    act(action);
-    Run result;
-    result.told = newMessages();
-    finish(call);
-    result.fired = vfs_.fired();
-    result.response = call.response;
-    vfs_.disarm();
-    rt::files::useVfs("");
-    return result;
-}
+std::string testName(const ::testing::TestParamInfo<Action>& info) { return nameOf(info.param); }
 
-std::string joined(const std::vector<std::string>& captions)
-{
-    std::string out;
-    for (const std::string& c : captions)
-        out += "[" + c + "] ";
-    return out;
-}
+// ---- every file operation failing in turn, through the fault VFS
+
+class FaultTest : public FormWrites {
+protected:
+    void SetUp() override
+    {
+        FormWrites::SetUp();
+        seedInto(dir.path().toStdString());
+    }
+    void TearDown() override
+    {
+        vfs_.disarm();
+        rt::files::useVfs("");
+        FormWrites::TearDown();
+    }
+    // The action with `fault` at its `nth` operation; false when it made fewer.
+    bool fired(Action action, const Fault& fault, int nth, Run& result)
+    {
+        restorePristine();
+        rt::files::useVfs(FaultVfs::Name);
+        result = run(action, [&] { vfs_.arm(fault.operation, nth, fault.failure); });
+        const bool fired = vfs_.fired();
+        vfs_.disarm();
+        rt::files::useVfs(""); // the files are looked at as the next start opens them
+        return fired;
+    }
+
+    FaultVfs& vfs_ = FaultVfs::install();
+};
 
 TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSaysSo)
 {
     const Action action = GetParam();
-    const Run clean = run(action, nullptr, 0);
-    ASSERT_EQ(clean.response, RESP::COMPLETED);
-    ASSERT_TRUE(clean.told.empty()) << joined(clean.told);
-    const Stored after = stored();
-    ASSERT_NE(after, before_);
-
+    const Stored after = cleanRun(action);
     for (const Fault& fault : Faults) {
+        const std::string what = std::string(FaultVfs::name(fault.failure)) + " at " + FaultVfs::name(fault.operation);
         int points = 0;
-        for (int nth = 1;; ++nth) {
+        Run r;
+        for (int nth = 1; fired(action, fault, nth, r); ++nth) {
             ASSERT_LT(nth, 5000) << "the action never ends";
-            const Run r = run(action, &fault, nth);
-            if (!r.fired)
-                break;
             ++points;
-            const std::string where = std::string(FaultVfs::name(fault.failure)) + " at " +
-                                      FaultVfs::name(fault.operation) + " " + std::to_string(nth);
-            for (const char* f : DataFiles) {
-                ASSERT_EQ(integrity(dataPath(f)), "ok") << where << ", " << f;
-            }
-            const Stored now = stored();
-            ASSERT_TRUE(now == before_ || now == after) << where << ": the data are neither before nor after";
-            if (now == before_) {
-                EXPECT_NE(r.response, RESP::COMPLETED) << where << ": told done, but nothing was written";
-                EXPECT_FALSE(r.told.empty()) << where << ": not done, and the user was not told";
-            } else {
-                EXPECT_EQ(r.response, RESP::COMPLETED) << where << ": written, but told " << joined(r.told);
-            }
+            expectBeforeOrAfter(action, r, after, what + " " + std::to_string(nth));
         }
-        std::printf("%s: %s at %s, %d points\n", nameOf(action), FaultVfs::name(fault.failure),
-                    FaultVfs::name(fault.operation), points);
-        RecordProperty(std::string(FaultVfs::name(fault.operation)) + " " + FaultVfs::name(fault.failure), points);
+        std::printf("%s: %s, %d points\n", nameOf(action), what.c_str(), points);
+        RecordProperty(what, points);
         if (fault.operation != FaultVfs::Truncate) {
-            EXPECT_GT(points, 0) << FaultVfs::name(fault.operation) << ": the action made none, the test saw nothing";
+            EXPECT_GT(points, 0) << what << ": the action made none, the test saw nothing";
         }
     }
 }
@@ -279,6 +314,115 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
 INSTANTIATE_TEST_SUITE_P(Actions, FaultTest,
                          ::testing::Values(Action::InsertPerson, Action::ChangePerson, Action::CascadeDelete,
                                            Action::InsertRelation, Action::ChangeRelation),
-                         [](const auto& info) { return std::string(nameOf(info.param)); });
+                         testName);
+
+// ---- a real full disk: the data folder on a small file system of its own
+
+// A tmpfs of its own (only root may mount one), unmounted and removed however the test ends.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zavo-disk-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return;
+        path_ = pattern;
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0700") == 0) {
+            mounted_ = true;
+        } else {
+            error_ = std::strerror(errno);
+            ::rmdir(path_.c_str());
+        }
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH); // the program may still hold a file open
+        if (mounted_)
+            ::rmdir(path_.c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+    std::uintmax_t freeBytes() const
+    {
+        struct statvfs st {};
+        ::statvfs(path_.c_str(), &st);
+        return std::uintmax_t(st.f_bavail) * st.f_frsize;
+    }
+    // Fills the disk with a file of its own until `bytes` are left free.
+    bool leaveFree(std::uintmax_t bytes)
+    {
+        makeRoom();
+        const std::uintmax_t free = freeBytes();
+        if (free < bytes)
+            return false;
+        if (free > bytes) {
+            const int fd = ::open(filler().c_str(), O_CREAT | O_WRONLY, 0600);
+            const int rc = ::posix_fallocate(fd, 0, off_t(free - bytes));
+            ::close(fd);
+            if (rc != 0)
+                return false;
+        }
+        return freeBytes() == bytes;
+    }
+    void makeRoom() { fs::remove(filler()); }
+
+private:
+    std::string filler() const { return path_ + "/filler"; }
+    std::string path_, error_;
+    bool mounted_ = false;
+};
+
+class DiskFullTest : public FormWrites {
+protected:
+    void SetUp() override
+    {
+        FormWrites::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root mounts a file system; the fault VFS covers a full disk";
+        disk_.emplace();
+        if (!disk_->mounted())
+            GTEST_SKIP() << "no tmpfs could be mounted: " << disk_->error();
+        seedInto(disk_->path());
+    }
+    void TearDown() override
+    {
+        FormWrites::TearDown(); // the procedures end and give the files back first
+        disk_.reset();
+    }
+    std::optional<SmallDisk> disk_;
+};
+
+TEST_P(DiskFullTest, AWriteOnAFullDiskIsDoneWhollyOrRefusedWithItsWarningAndSucceedsOnceThereIsRoom)
+{
+    const Action action = GetParam();
+    const Stored after = cleanRun(action);
+    int refused = 0;
+    for (std::uintmax_t kib = 0; kib <= 128; kib += 4) {
+        const std::string where = std::to_string(kib) + " KiB free";
+        disk_->makeRoom();
+        restorePristine();
+        ASSERT_TRUE(disk_->leaveFree(kib * 1024)) << where;
+        const Run r = run(action);
+        if (expectBeforeOrAfter(action, r, after, where))
+            continue;
+        ++refused;
+        disk_->makeRoom();
+        const Run again = run(action);
+        EXPECT_EQ(again.response, RESP::COMPLETED) << where << ", then room: told " << joined(again.told);
+        EXPECT_EQ(stored(), after) << where << ", then room";
+    }
+    std::printf("%s: refused at %d of 33 levels of free space\n", nameOf(action), refused);
+    RecordProperty("refused levels", refused);
+    EXPECT_GT(refused, 0) << "the disk was never full enough to refuse the write";
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, DiskFullTest,
+                         ::testing::Values(Action::InsertPerson, Action::ChangePerson, Action::CascadeDelete), testName);
 
 } // namespace

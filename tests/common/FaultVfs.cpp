@@ -1,6 +1,7 @@
 #include "FaultVfs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -214,16 +215,30 @@ void FaultVfs::arm(Operation operation, int nth, Failure failure)
     armed_ = true;
 }
 
+void FaultVfs::armKill(int nth)
+{
+    changes_ = 0;
+    killAt_ = nth;
+}
+
 void FaultVfs::disarm()
 {
     std::lock_guard lock(mutex_);
     armed_ = false;
+    killAt_ = 0;
     powerOff_ = false;
     durable_.clear();
 }
 
+void FaultVfs::dieIfKillPoint(Operation operation)
+{
+    if (killAt_ > 0 && operation != Read && operation != Lock && ++changes_ == killAt_)
+        ::kill(::getpid(), SIGKILL);
+}
+
 int FaultVfs::check(Operation operation, int ioErrorCode)
 {
+    dieIfKillPoint(operation);
     if (powerOff_)
         return ioErrorCode;
     if (!armed_)

@@ -37,6 +37,10 @@ public:
 
     // From now on, the `nth` (1-based) operation of kind `operation` fails as `failure`.
     void arm(Operation operation, int nth, Failure failure);
+    // From now on, the process is killed (SIGKILL) just before its `nth` (1-based) change of a
+    // file on disk: a write, sync or truncation, whichever comes. A crash at any of these
+    // points leaves the disk in each state a crash anywhere can leave it in.
+    void armKill(int nth);
     // Everything passes through again; after a power loss the power is back.
     void disarm();
     bool fired() const { return fired_; }
@@ -53,6 +57,7 @@ private:
 
     // The result for the next operation of this kind: SQLITE_OK to pass it through.
     int check(Operation operation, int ioErrorCode);
+    void dieIfKillPoint(Operation operation);
     // Keeps a file's content as it stands on disk now as what survives a power loss.
     void rememberBeforeWrite(const std::string& path);
     void synced(const std::string& path);
@@ -67,6 +72,7 @@ private:
     Failure failure_ = IoError;
     int nth_ = 0;
     std::atomic<int> counts_[Truncate + 1]{};
+    std::atomic<int> killAt_{0}, changes_{0};
 
     std::mutex mutex_;
     // What each written file holds as far as the disk is sure of it (nullopt: the file did

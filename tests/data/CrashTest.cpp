@@ -1,7 +1,14 @@
+// Another station killed by SIGKILL while it writes: the next open finds the files sound and
+// the write either wholly done or not at all. The kill points are the station's own changes of
+// the files on disk, one run for each (every state a crash can leave), and a few at random
+// moments besides.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <random>
 
+#include "SqliteIntegrity.h"
 #include "TestData.h"
 #include "data/Warnings.h"
 #include "testing/Headless.h"
@@ -19,55 +26,140 @@ std::vector<Person> victimAndNeighbour()
     return {victim, {"Neighbour", VictimFamily + 1, {"Kept 1", "Kept 2"}}};
 }
 
-// What survived: the victim's presence and how many relations its family still has.
-std::pair<bool, std::size_t> survivors()
+// What a kill can have changed.
+struct Snapshot {
+    bool victim = false;
+    std::string victimAddress;
+    std::size_t victimRelations = 0;
+    std::size_t neighbourRelations = 0;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Snapshot& s)
 {
-    return lookAtFiles([] { return std::make_pair(findPerson("Victim"), relationsOf(VictimFamily).size()); });
+    return out << (s.victim ? "victim at " + s.victimAddress : std::string("no victim")) << ", "
+               << s.victimRelations << " relations, neighbour " << s.neighbourRelations;
 }
 
-TEST(Crash, ACascadeKilledAtAnyMomentDeletesThePersonWithAllItsRelationsOrNothing)
+Snapshot snapshot()
 {
-    TempDir dir;
-    rt::DataFile::setDirectory(dir.path());
-    seed(victimAndNeighbour());
+    return lookAtFiles([] {
+        Snapshot s;
+        s.victim = findPerson("Victim");
+        s.victimAddress = s.victim ? rt::clippedText(NPD.ADDR1) : "";
+        s.victimRelations = relationsOf(VictimFamily).size();
+        s.neighbourRelations = relationsOf(VictimFamily + 1).size();
+        return s;
+    });
+}
 
+bool killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+
+class Crash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::DataFile::setDirectory(dir.path());
+        seed(victimAndNeighbour());
+        before = snapshot();
+    }
+    // The station's command for a write that is killed as `kill` says.
+    int runStation(std::vector<std::string> args, const std::string& kill)
+    {
+        args.push_back(kill);
+        Station station(otherStation(dir.path(), args));
+        return station.finish();
+    }
+    // After a run, killed or not: sound files holding the data before or after the write; the
+    // files are laid afresh once the write went through.
+    void expectBeforeOrAfter(const Snapshot& after, const std::string& where)
+    {
+        for (const char* f : {"ZAVODEM1.db", "ZAVODEM2.db"})
+            EXPECT_EQ(sqliteIntegrity(dir.file(f)), "ok") << where << ", " << f;
+        const Snapshot now = snapshot();
+        EXPECT_TRUE(now == before || now == after) << where << ": " << now;
+        if (now != before)
+            seed(victimAndNeighbour());
+    }
+    void expectNoMessageOnOpening()
+    {
+        rt::testing::Headless ui;
+        ui.start([] {
+            zavo::standardFileCheck(zavo::peopleFile());
+            zavo::standardFileCheck(zavo::relationsFile());
+            zavo::peopleFile().close();
+            zavo::relationsFile().close();
+        });
+        EXPECT_TRUE(ui.messagesShown().empty());
+    }
+
+    TempDir dir;
+    Snapshot before;
+};
+
+struct Write {
+    const char* name;
+    std::vector<std::string> command; // without the kill point
+};
+
+const Write Writes[] = {
+    {"cascade delete", {"cascade", "Victim"}},
+    {"update rule", {"update", "Victim", "Changed meanwhile"}},
+    {"relation insert", {"add-relation", "Victim", "Newcomer"}},
+};
+
+TEST_F(Crash, AKillBeforeAnyChangeOfTheFilesLeavesTheWriteWhollyDoneOrNotAtAll)
+{
+    for (const Write& w : Writes) {
+        SCOPED_TRACE(w.name);
+        ASSERT_EQ(runStation(w.command, "0"), 0);
+        const Snapshot after = snapshot();
+        ASSERT_NE(after, before);
+        seed(victimAndNeighbour());
+
+        int kills = 0;
+        for (int nth = 1;; ++nth) {
+            ASSERT_LT(nth, 1000) << "the station never finished";
+            const int status = runStation(w.command, std::to_string(nth));
+            expectBeforeOrAfter(after, "killed before change " + std::to_string(nth));
+            if (!killed(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                break;
+            }
+            ++kills;
+        }
+        EXPECT_GT(kills, 2) << "a write changes the files more than twice on its way";
+        std::printf("%s: %d kills\n", w.name, kills);
+        RecordProperty(std::string(w.name) + " kills", kills);
+    }
+    expectNoMessageOnOpening();
+}
+
+TEST_F(Crash, ACascadeKilledAtRandomMomentsDeletesThePersonWithAllItsRelationsOrNothing)
+{
     // How long an uninterrupted cascade takes here; the kills fall anywhere in that time.
     long micros = 0;
     {
-        Station run(otherStation(dir.path(), {"crash", "Victim", "0"}));
+        Station run(otherStation(dir.path(), {"cascade", "Victim", "0"}));
         const std::string line = run.readLine();
         ASSERT_EQ(line.rfind("done ", 0), 0u) << line;
         micros = std::stol(line.substr(5));
     }
-    ASSERT_EQ(survivors(), std::make_pair(false, std::size_t(0)));
+    const Snapshot after = snapshot();
+    ASSERT_FALSE(after.victim);
+    seed(victimAndNeighbour());
 
     std::mt19937 random(20240601);
     std::uniform_int_distribution<long> moment(1, micros + micros / 4);
-    int interrupted = 0, completed = 0;
+    int interrupted = 0;
     for (int i = 0; i < 30; ++i) {
-        if (!survivors().first)
-            seed(victimAndNeighbour());
-        Station run(otherStation(dir.path(), {"crash", "Victim", std::to_string(moment(random))}));
-        const int status = run.finish();
-        WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? ++interrupted : ++completed;
-
-        const auto [present, relations] = survivors();
-        EXPECT_EQ(relations, present ? std::size_t(VictimRelations) : 0u) << "after kill " << i;
-        const auto kept = lookAtFiles([] { return relationsOf(VictimFamily + 1).size(); });
-        EXPECT_EQ(kept, 2u);
+        const int status = runStation({"cascade", "Victim"}, std::to_string(moment(random)) + "us");
+        interrupted += killed(status);
+        expectBeforeOrAfter(after, "kill " + std::to_string(i));
     }
-    EXPECT_GT(interrupted, 0);
-
-    rt::testing::Headless ui;
-    ui.start([] {
-        zavo::standardFileCheck(zavo::peopleFile());
-        zavo::standardFileCheck(zavo::relationsFile());
-        zavo::peopleFile().close();
-        zavo::relationsFile().close();
-    });
-    EXPECT_TRUE(ui.messagesShown().empty());
+    expectNoMessageOnOpening();
+    std::printf("random moments: %d of 30 kills landed while the cascade ran\n", interrupted);
     RecordProperty("interrupted", interrupted);
-    RecordProperty("completed", completed);
 }
 
 } // namespace

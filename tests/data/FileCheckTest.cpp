@@ -48,6 +48,22 @@ void damagePage(const std::string& path, const std::string& object)
     f.write(garbage.data(), std::streamsize(garbage.size()));
 }
 
+// Fills a leaf page in the middle of `index` (in key order: neither end, where opening looks).
+void damageMiddleLeaf(const std::string& path, const std::string& index)
+{
+    const std::int64_t leaves =
+        selectNumber(path, "SELECT count(*) FROM dbstat WHERE name = '" + index + "' AND pagetype = 'leaf'");
+    ASSERT_GE(leaves, 3) << "too few records to have a middle";
+    const std::int64_t page = selectNumber(path, "SELECT pageno FROM dbstat WHERE name = '" + index +
+                                                     "' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET " +
+                                                     std::to_string(leaves / 2));
+    const std::int64_t pageSize = selectNumber(path, "PRAGMA page_size");
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((page - 1) * pageSize);
+    const std::string garbage(std::size_t(pageSize), '\x5A');
+    f.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
 // Root reads and writes everywhere, so a case about permissions runs again as the unprivileged
 // user "nobody", in a child process of this test program, and passes when the child passes.
 // When the child cannot become nobody or cannot start this program (a build folder closed to
@@ -184,6 +200,47 @@ TEST_F(FileCheck, BrokenKeysEndTheProgramOnNo)
         expectHalt(ui, Button::No, "Invalid Key!");
         // Nothing was touched: the keys are still broken and the record still there.
         EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM records NOT INDEXED"), 1);
+    }
+}
+
+// Damage inside a key, where opening does not look, is met by the read that reaches it: the
+// key warning asks to rebuild; Yes rebuilds and the scan goes on from where it was to the end,
+// No ends the program.
+TEST_F(FileCheck, ADamagedKeyMetWhileReadingOffersTheRebuild)
+{
+    constexpr int People = 3000;
+    for (int answer : {Button::Yes, Button::No}) {
+        SCOPED_TRACE(answer == Button::Yes ? "Yes" : "No");
+        std::vector<Person> people;
+        for (int i = 0; i < People; ++i)
+            people.push_back({"Person " + std::to_string(100000 + i), std::int16_t(i % 100), {}});
+        seed(people);
+        damageMiddleLeaf(peoplePath(), "key1");
+        Headless ui;
+        int read = 0;
+        int endError = -1;
+        ui.start([&] {
+            zavo::usePeopleFile();
+            zavo::peopleFile().set(zavo::KEY_NAME());
+            for (zavo::peopleFile().next(); rt::errorCode() == 0; zavo::peopleFile().next())
+                ++read;
+            endError = rt::errorCode();
+            zavo::releasePeopleFile();
+        });
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->caption, "Invalid Key");
+        EXPECT_EQ(ui.messageBox()->text, "ZAVODEM1 key file is invalid.  Do you want to rebuild the key?");
+        EXPECT_GT(read, 0) << "the file opened and the first rows were read";
+        if (answer == Button::No) {
+            expectHalt(ui, Button::No, "Invalid Key!");
+            continue;
+        }
+        ui.answer(Button::Yes);
+        EXPECT_EQ(ui.messageBox(), nullptr);
+        EXPECT_FALSE(ui.halted());
+        EXPECT_EQ(read, People) << "every person once, none skipped or read twice";
+        EXPECT_EQ(endError, rt::Error::EndOfFile);
+        EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
     }
 }
 
@@ -371,3 +428,53 @@ TEST(UseCounts, AHaltClosesTheFilesAndTheUnwoundReleasesLeaveZero)
 }
 
 } // namespace
+
+TEST(TruncatedFile, IsReportedAndNeverModified)
+{
+    struct Case {
+        const char* what;
+        std::uintmax_t (*keep)(std::uintmax_t size, std::int64_t pageSize); // bytes left
+    } cases[] = {
+        {"half", [](std::uintmax_t size, std::int64_t) { return size / 2; }},
+        {"one page", [](std::uintmax_t, std::int64_t page) { return std::uintmax_t(page); }},
+        {"zero bytes", [](std::uintmax_t, std::int64_t) { return std::uintmax_t(0); }},
+    };
+    for (const char* name : {"ZAVODEM1", "ZAVODEM2"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.what);
+            TempDir dir;
+            rt::DataFile::setDirectory(dir.path());
+            std::vector<Person> people;
+            for (int i = 0; i < 200; ++i)
+                people.push_back({"Person " + std::to_string(i), std::int16_t(i), {"Child " + std::to_string(i)}});
+            seed(people);
+            const std::string path = dir.file(std::string(name) + ".db");
+            const std::int64_t pageSize = selectNumber(path, "PRAGMA page_size");
+            const std::uintmax_t size = std::filesystem::file_size(path);
+            ASSERT_GT(size, std::uintmax_t(2 * pageSize)) << "the file spans several pages";
+            std::filesystem::resize_file(path, c.keep(size, pageSize));
+            std::ifstream in(path, std::ios::binary);
+            const std::string truncated((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+            Headless ui;
+            ui.start([] {
+                zavo::usePeopleFile();
+                zavo::useRelationsFile();
+                zavo::releaseRelationsFile();
+                zavo::releasePeopleFile();
+            });
+            // Whatever the check makes of it, it says so, and No to a rebuild leaves it alone.
+            ASSERT_NE(ui.messageBox(), nullptr) << "the truncated file was taken without a word";
+            const std::string first = ui.messageBox()->text;
+            EXPECT_NE(first.find(name), std::string::npos) << first;
+            for (int i = 0; i < 3 && ui.messageBox(); ++i)
+                ui.answer(ui.messageBox()->caption == "Invalid Key" ? Button::No : Button::Ok);
+            EXPECT_TRUE(ui.halted()) << first;
+            std::ifstream after(path, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(now.size(), truncated.size());
+            EXPECT_TRUE(now == truncated) << "the file was changed";
+            RecordProperty(std::string(name) + " " + c.what, first);
+        }
+    }
+}

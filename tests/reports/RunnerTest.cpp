@@ -1,6 +1,7 @@
 // The runner that the reports share, driven through the labels report (progress in records)
 // and the name and address report (progress in bytes).
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <ostream>
@@ -135,6 +136,20 @@ TEST_F(ReportTest, CancelWhilePreviewingDropsThePagesAlreadyRendered)
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
     EXPECT_EQ(pageImagesOnDisk(), 0);
     EXPECT_EQ(jobsPrinted(), 0);
+}
+
+TEST_F(ReportTest, CancelWhilePrintingDirectlyLeavesNoFinishedLookingJob)
+{
+    GLO::PREVIEWREQ = 0;
+    storeNumbered(200);
+    startReport(&TWOUPLABELS);
+    ui.advance(3); // 75 labels: three pages have gone to the job
+    ui.press(*progressWindow(), CANCEL);
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
+    EXPECT_EQ(jobsPrinted(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf*", ".*.part"}, QDir::Files | QDir::Hidden), QStringList())
+        << "no PDF, finished or part-written";
 }
 
 TEST_F(ReportTest, PercentageFromZeroToHundredInFivePositions)

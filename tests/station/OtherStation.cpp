@@ -4,9 +4,14 @@
 //   other_station DIR change NAME FIELD VALUE  FIELD addr1 or name: changes that field of the person
 //   other_station DIR delete NAME              deletes the person (not the relations)
 //   other_station DIR rename NAME CHILD NEW    renames the person's relation CHILD to NEW
-//   other_station DIR crash NAME MICROS        deletes the person with its relations (the people
-//                                              delete rule), killed by SIGKILL after MICROS
-//                                              microseconds (0: never); says the time it took
+//   other_station DIR cascade NAME KILL        deletes the person with its relations (the people
+//                                              delete rule); says the microseconds it took
+//   other_station DIR update NAME ADDR1 KILL   changes the person's first address line through
+//                                              the people update rule
+//   other_station DIR add-relation NAME CHILD KILL  adds a relation of the person's family
+//     KILL: when the station is killed by SIGKILL while it works: "N" just before its N-th
+//     change of a file on disk (a write, sync or truncation), "Nus" after N microseconds;
+//     "0" never.
 //   other_station DIR hold-people              holds the people file in a transaction with a
 //                                              write, says "holding", waits for the end of input
 // On the driver's item files (tests of the driver):
@@ -27,12 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "FaultVfs.h"
 #include "Items.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"
 #include "data/Files.h"
 #include "data/Integrity.h"
 #include "data/Records.h"
+#include "files/Sqlite.h"
 #include "testing/Headless.h"
 
 namespace {
@@ -72,15 +79,33 @@ bool findPerson(const std::string& name)
     return rt::errorCode() == 0 && rt::clippedText(NPD.NAME) == name;
 }
 
-void killAfter(long micros)
+void killAfterMicros(long micros)
 {
-    if (micros <= 0)
-        return;
     ::signal(SIGALRM, [](int) { ::kill(::getpid(), SIGKILL); });
     itimerval timer{};
     timer.it_value.tv_sec = micros / 1000000;
     timer.it_value.tv_usec = micros % 1000000;
     ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void killAt(const std::string& when)
+{
+    const long n = std::stol(when);
+    if (n <= 0)
+        return;
+    when.ends_with("us") ? killAfterMicros(n) : FaultVfs::install().armKill(static_cast<int>(n));
+}
+
+// A rule's result said and turned into the exit status.
+Status ruleOutcome(int result, long micros)
+{
+    say(result == 0 ? "done " + std::to_string(micros) : "failed");
+    return result == 0 ? Done : Failed;
+}
+
+long microsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 Status holdPeople()
@@ -128,15 +153,30 @@ Status onPerson(const std::vector<std::string>& args)
         zavo::relationsFile().put();
         return outcome();
     }
-    if (command == "crash" && args.size() == 3) {
+    if (command == "cascade" && args.size() == 3) {
         zavo::useRelationsFile();
-        killAfter(std::stol(args[2]));
+        killAt(args[2]);
         const auto start = std::chrono::steady_clock::now();
         const int result = zavo::peopleDeleteRule();
-        const auto micros =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-        say(result == 0 ? "done " + std::to_string(micros) : "failed");
-        return result == 0 ? Done : Failed;
+        return ruleOutcome(result, microsSince(start));
+    }
+    if (command == "update" && args.size() == 4) {
+        zavo::useRelationsFile();
+        const PeopleRecord saved = NPD;
+        rt::assignText(NPD.ADDR1, args[2]);
+        killAt(args[3]);
+        const auto start = std::chrono::steady_clock::now();
+        const int result = zavo::peopleUpdateRule(&saved, sizeof saved);
+        return ruleOutcome(result, microsSince(start));
+    }
+    if (command == "add-relation" && args.size() == 4) {
+        zavo::useRelationsFile();
+        clear(CHI);
+        CHI.FAMILYNBR = NPD.FAMILYNBR;
+        rt::assignText(CHI.CHILDNAME, args[2]);
+        killAt(args[3]);
+        zavo::relationsFile().add();
+        return outcome();
     }
     return BadCommand;
 }
@@ -146,6 +186,9 @@ Status onPerson(const std::vector<std::string>& args)
 Status onPeopleFiles(const std::vector<std::string>& args)
 {
     Status status = BadCommand;
+    // Through the fault VFS, which passes everything on until a kill point is armed.
+    rt::files::useVfs(FaultVfs::Name);
+    FaultVfs::install();
     rt::testing::Headless ui;
     ui.start([&] {
         zavo::usePeopleFile();

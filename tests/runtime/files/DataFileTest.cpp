@@ -369,6 +369,43 @@ std::int64_t selectNumber(const std::string& path, const std::string& sql)
     return n;
 }
 
+// A thread keeps a closed file attached for its next open, so that open must still read the file
+// as it is now: written meanwhile by another program, or replaced by another file.
+TEST_F(ItemFile, AReopenReadsTheFileAsItIsNow)
+{
+    add("first");
+    items().set(byName());
+    items().next();
+    ASSERT_EQ(itemName(), "first");
+    const std::string path = dir.file("ITEMS.db");
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {"written by another program", [&] { runSql(path, "INSERT INTO records VALUES('meanwhile', 1, '')"); },
+         {"first", "meanwhile"}},
+        {"replaced by another file",
+         [&] {
+             std::filesystem::copy_file(path, path + ".new");
+             runSql(path + ".new", "DELETE FROM records; INSERT INTO records VALUES('replacement', 2, '')");
+             std::filesystem::rename(path + ".new", path);
+         },
+         {"replacement"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        items().close();
+        c.meanwhile();
+        items().open();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+        items().set(byName());
+        EXPECT_EQ(readAll(), c.read);
+        EXPECT_EQ(items().records(), std::int64_t(c.read.size()));
+    }
+}
+
 // A text field holds its width in characters of any script, whether the text comes through the
 // record buffer or was stored longer by another program; the key finds it by its whole text.
 TEST_F(ItemFile, TextFieldsHoldTheirWidthInCharactersOfAnyScript)
