@@ -487,6 +487,10 @@ std::string DataFile::directory()
     return gDirectory;
 }
 
+FileDriver* DataFileAccess::driver(DataFile& file) { return file.d_->driver.get(); }
+
+const char* DataFileAccess::buffer(DataFile& file) { return file.d_->buffer(); }
+
 // ---- transactions
 
 void logout(int waitSeconds, std::initializer_list<DataFile*> files)
