@@ -14,6 +14,7 @@
 # (it would otherwise take this start as a second copy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/virtual-display.sh
 
 program=build/app/zavodemo
 demo=""
@@ -56,18 +57,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the given descriptor.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-exec 3>&-
-display=":$(tr -dc 0-9 <"$work/display")"
-[ "$display" != ":" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=$display
+start_virtual_display "$work" "$size"
 
 # A window manager gives the windows their title bars and lets the frame start maximised, as
 # on a desktop; without one the shot still works, with bare windows.

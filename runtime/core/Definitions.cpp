@@ -122,8 +122,8 @@ ControlType controlType(const QString& t, const std::string& where)
 Control control(const QJsonObject& o, int& field, const std::string& window)
 {
     const std::string where = window + " control " + o.value("use").toString("(unnamed)").toStdString();
-    checkProperties(o.keys(), {"type", "use", "text", "at", "font", "icon", "picture", "format", "help", "cursor",
-                               "image", "choices", "align", "disabled", "hidden", "default", "vscroll", "hscroll",
+    checkProperties(o.keys(), {"type", "use", "text", "at", "font", "icon", "picture", "format", "help", "tip",
+                               "cursor", "image", "choices", "align", "disabled", "hidden", "default", "vscroll", "hscroll",
                                "toolbar", "range", "step", "border", "fill", "comment"},
                     where);
     Control c;
@@ -137,6 +137,7 @@ Control control(const QJsonObject& o, int& field, const std::string& window)
     c.picture = o.value("picture").toString().toStdString();
     c.format = o.value("format").toString().toStdString();
     c.help = o.value("help").toString().toStdString();
+    c.tip = o.value("tip").toString().toStdString();
     c.cursor = o.value("cursor").toString().toStdString();
     c.imageFile = o.value("image").toString().toStdString();
     for (const QString& choice : o.value("choices").toString().split('|', Qt::SkipEmptyParts))
@@ -191,8 +192,9 @@ MenuEntry menuEntry(const QJsonObject& o, int& field, const std::string& window)
         m.items.push_back(menuEntry(item.toObject(), field, window));
     return m;
 }
+} // namespace
 
-WindowDefinition parseWindow(const QJsonObject& def, const std::string& where)
+WindowDefinition parseWindowDefinition(const QJsonObject& def, const std::string& where)
 {
     checkProperties(def.keys(), {"type", "title", "at", "font", "icon", "timer", "hscroll", "vscroll", "status",
                                  "menu", "controls", "comment"},
@@ -216,7 +218,6 @@ WindowDefinition parseWindow(const QJsonObject& def, const std::string& where)
         w.controls.push_back(control(c.toObject(), field, where));
     return w;
 }
-} // namespace
 
 const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string_view structure)
 {
@@ -226,7 +227,7 @@ const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     const std::string where = key.first + " " + key.second;
-    WindowDefinition parsed = parseWindow(definition(moduleKey, "windows", structure), where);
+    WindowDefinition parsed = parseWindowDefinition(definition(moduleKey, "windows", structure), where);
     return cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
 

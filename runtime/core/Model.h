@@ -47,6 +47,7 @@ struct Control {
     std::string picture;           // display picture
     std::string format;            // list column format
     std::string help;              // status-bar help text
+    std::string tip;               // tool tip and spoken name of a control that shows no text
     std::string cursor;            // cursor resource ("~ZoomOn.CUR") or stock designator
     std::string imageFile;         // image control: the picture shown
     std::vector<std::string> choices;

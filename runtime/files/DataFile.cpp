@@ -87,7 +87,7 @@ void DataFile::Impl::validateDeclaration() const
         for (int field : decl.keys[k - 1].components)
             if (field < 1 || field > int(decl.fields.size()))
                 throw std::logic_error("key " + decl.keys[k - 1].label + " names no field " + std::to_string(field));
-        if (longestPosition(decl, int(k)) > 255)
+        if (longestPosition(decl, int(k)) > files::MaxPositionLength)
             throw std::logic_error("positions of key " + decl.keys[k - 1].label + " exceed 255 characters");
     }
 }
@@ -486,6 +486,10 @@ std::string DataFile::directory()
     std::lock_guard lock(gDirectoryMutex);
     return gDirectory;
 }
+
+FileDriver* DataFileAccess::driver(DataFile& file) { return file.d_->driver.get(); }
+
+const char* DataFileAccess::buffer(DataFile& file) { return file.d_->buffer(); }
 
 // ---- transactions
 

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 
+#include "AccessibleList.h"
 #include "Keys.h"
 #include "Text.h"
 #include "core/Definitions.h"
@@ -58,6 +59,8 @@ void ListControl::showModel(const Control& c)
             columns_.clear();
         }
     }
+    std::vector<std::vector<QString>> previous = std::move(rows_);
+    const int previousSelection = selection_;
     rows_.clear();
     if (c.source)
         for (int r = 1; r <= c.source->rowCount(); ++r) {
@@ -79,6 +82,9 @@ void ListControl::showModel(const Control& c)
         placeScrollBars();
     }
     update();
+    announceListChange(*this, rows_ != previous                ? ListChange::Rows
+                              : selection_ != previousSelection ? ListChange::Highlight
+                                                                : ListChange::None);
 }
 
 // ---- geometry
@@ -112,6 +118,21 @@ QString ListControl::cellText(int row, int column) const
     if (row < 1 || row > static_cast<int>(rows_.size()) || column < 1 || column > static_cast<int>(rows_[row - 1].size()))
         return {};
     return rows_[row - 1][column - 1];
+}
+
+QString ListControl::columnHeader(int column) const
+{
+    return column < 1 || column > columnCount() ? QString() : toQString(columns_[column - 1].header);
+}
+
+QRect ListControl::cellRect(int row, int column) const
+{
+    const QRect line = row == 0 ? QRect(rowsArea().left(), frameWidth, rowsArea().width(), headerHeight()) : rowRect(row);
+    int x = line.left() - hOffset_;
+    for (int i = 1; i < column && i <= columnCount(); ++i)
+        x += units_.toPixelsX(columns_[i - 1].width);
+    const int width = column >= 1 && column <= columnCount() ? units_.toPixelsX(columns_[column - 1].width) : 0;
+    return QRect(x, line.top(), width, line.height());
 }
 
 QRect ListControl::rowRect(int row) const
@@ -282,6 +303,7 @@ void ListControl::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     link_.send([](Window& w, int f) { input::focus(w, f); }, WhileSyncing::Drop);
     update();
+    announceListChange(*this, ListChange::Focus);
 }
 
 bool ListControl::eventFilter(QObject* watched, QEvent* event)

@@ -32,8 +32,13 @@ public:
     QRect rowRect(int row) const;
     QScrollBar* scrollBar() const { return vbar_; }
     int highlighted() const { return selection_; }
-    // The text shown in a cell (row and column from 1).
+    // What is shown, as a screen reader reads it (rows and columns from 1).
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int columnCount() const { return static_cast<int>(columns_.size()); }
     QString cellText(int row, int column) const;
+    QString columnHeader(int column) const;
+    // A cell's rectangle; row 0 is the header.
+    QRect cellRect(int row, int column) const;
     int headerHeight() const;
     int rowHeight() const;
 

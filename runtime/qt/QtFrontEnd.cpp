@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QScopedValueRollback>
 
+#include "Accessibility.h"
 #include "MessageBox.h"
 #include "StandardActions.h"
 #include "WindowKeys.h"
@@ -35,6 +36,7 @@ QtFrontEnd::QtFrontEnd()
     : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
     theFrontEnd = this;
+    installAccessibility();
     BatonGuard guard;
     installFrontEnd(this);
 }

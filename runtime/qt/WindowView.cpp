@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "MenuBar.h"
 #include "QtFrontEnd.h"
@@ -106,6 +107,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     window.duX = units_.x();
     window.duY = units_.y();
     buildContainer(window, frame);
+    describeForReaders(window, top_, [this](int field) { return controlWidget(field); });
     sync(window);
     placeWindow(window, frame);
     // The frame keeps its stated position and size as its normal geometry but starts

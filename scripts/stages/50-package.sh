@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it into a scratch root, checks what it lays out, and
-# starts the installed program offscreen as the desktop entry starts it. A scratch root rather
+# starts the installed program on a virtual display as the desktop entry starts it. A scratch root rather
 # than the machine itself: other builds on the machine never see a half-installed package.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/virtual-display.sh
 app_id=org.zavo.zavodemo
 
 work=$(mktemp -d)
 app_pid=""
+xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,26 +57,25 @@ data="$work/data" runtime="$work/runtime"
 mkdir -p "$data" && mkdir -m 700 "$runtime"
 "$root/usr/bin/zavodemo-sample-data" --people 20 --dir "$data"
 [ -s "$data/ZAVODEM1.db" ] || fail "the sample-data tool wrote no people"
-(cd "$data" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen exec "$program") >"$work/app.log" 2>&1 &
+# On a virtual display, so the frame can be seen as a desktop sees it: a window with the
+# program's title whose window class is the desktop entry's id (its StartupWMClass).
+start_virtual_display "$work"
+(cd "$data" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# The running copy answers on its single-instance socket once its frame is up.
-state() {
-  python3 - "$runtime/zavodemo-$(id -u)" <<'PY' 2>/dev/null || true
-import socket, sys
-s = socket.socket(socket.AF_UNIX)
-s.settimeout(2)
-s.connect(sys.argv[1])
-s.sendall(b"state\n")
-print(s.recv(200).decode().strip())
-PY
+# The window of that class whose title is the program's.
+frame_of_class() {
+  local w
+  for w in $(xdotool search --class "^$app_id\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "ZAVO Printing Support Tools Demo" ] && { echo "$w"; return; }
+  done
 }
-up=""
+frame=""
 for _ in $(seq 100); do
   kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the installed program ended at start"; }
-  up=$(state)
-  case "$up" in frame=1*) break ;; esac
+  frame=$(frame_of_class)
+  [ -n "$frame" ] && break
   sleep 0.1
 done
-case "$up" in frame=1*) ;; *) cat "$work/app.log" >&2; fail "the installed program showed no frame" ;; esac
-echo "installed program started: $up"
+[ -n "$frame" ] || { cat "$work/app.log" >&2; fail "the installed program showed no frame of class $app_id"; }
+echo "installed program started: frame window $frame of class $app_id"

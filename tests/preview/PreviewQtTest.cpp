@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -149,4 +152,59 @@ TEST(PreviewQt, SelectionTypedThenPrintedWithTheButtonIsTheOnePrinted)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(pages.pagesInList(), (std::vector<int>{2, 3}));
     EXPECT_EQ(pages.pagesOnDisk(), (std::vector<int>{2, 3}));
+}
+
+TEST(PreviewQt, ToolBarButtonsAreNamedReachedWithTabAndPressedWithSpace)
+{
+    const std::vector<std::pair<std::string, QString>> buttons = {
+        {"?FULLWIDTH", "Fit to Width"}, {"?FULLHEIGHT", "Fit to Height"}, {"?FIRSTPAGE", "First Page"},
+        {"?PREVPAGE", "Previous Page"}, {"?NEXTPAGE", "Next Page"},       {"?LASTPAGE", "Last Page"},
+        {"?PRINT", "Print"},            {"?CLOSE", "Close"}};
+    PageImages pages(3);
+    std::optional<std::int32_t> result;
+    rt::qt::TestSession qt;
+    qt.start([&] { result = PRINTPREVIEW(pages.list(), 150); });
+    ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?CLOSE") != nullptr; }));
+    ASSERT_TRUE(qt.settle());
+    for (const auto& [use, name] : buttons) {
+        QWidget* button = qt.control(PreviewStructure, use);
+        ASSERT_NE(button, nullptr) << use;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), name) << use;
+        EXPECT_EQ(button->toolTip(), name) << use;
+    }
+
+    auto pressWithSpace = [&](const char* use) {
+        QWidget* button = qt.control(PreviewStructure, use);
+        button->window()->activateWindow();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+    pressWithSpace("?NEXTPAGE");
+    EXPECT_TRUE(qt.waitUntil([&] {
+        const rt::Window* w = previewWindow();
+        return w && w->text(w->fieldOf("?VISIBLEPAGENUMBER")) == "2";
+    }));
+    ASSERT_TRUE(qt.settle());
+
+    // On a middle page every button is usable: Tab from the first visits each, in tool-bar order.
+    // (On page 1 the first and previous page buttons are disabled, so Tab passes them by.)
+    QWidget* first = qt.control(PreviewStructure, "?FULLWIDTH");
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> reached;
+    for (int step = 0; step < 20 && reached.size() < buttons.size(); ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (qobject_cast<QToolButton*>(focused))
+            reached.push_back(focused->objectName().toStdString());
+        QTest::keyClick(focused, Qt::Key_Tab);
+        ASSERT_TRUE(qt.settle());
+    }
+    std::vector<std::string> expected;
+    for (const auto& button : buttons)
+        expected.push_back(button.first);
+    EXPECT_EQ(reached, expected);
+
+    pressWithSpace("?CLOSE");
+    ASSERT_TRUE(qt.waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, 2);
 }

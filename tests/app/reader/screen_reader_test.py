@@ -1,0 +1,240 @@
+"""Reads the real program through AT-SPI, as Orca does, and acts on it by name.
+
+    screen_reader_test.py ZAVODEMO DATA_FOLDER
+
+The browse must show the people file's first rows as a table with the header's column names
+and the highlighted row selected; the person form's entries must be named by their prompts;
+the preview's tool-bar buttons must be named by what they do, and its Close button, pressed by
+name, must close it. Prints an excerpt of the tree it read.
+"""
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PROGRAM, DATA = sys.argv[1], sys.argv[2]
+APP_ID = "org.zavo.zavodemo"
+TOOL_BAR_BUTTONS = ["Fit to Width", "Fit to Height", "First Page", "Previous Page", "Next Page", "Last Page",
+                    "Print", "Close"]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+    return condition
+
+
+def wait_for(probe, what, timeout=20):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under a reader; ask again
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    raise SystemExit(f"FAIL: timed out waiting for {what}")
+
+
+def children(acc):
+    return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
+
+
+def find_all(acc, role, name=None, depth=12):
+    found = []
+    if acc.getRole() == role and (name is None or acc.name == name):
+        found.append(acc)
+    if depth > 0 and role != pyatspi.ROLE_TABLE_CELL:
+        for c in children(acc):
+            if c.getRole() != pyatspi.ROLE_TABLE:  # a table's cells are read through its table interface
+                found += find_all(c, role, name, depth - 1)
+            elif role == pyatspi.ROLE_TABLE and (name is None or c.name == name):
+                found.append(c)
+    return found
+
+
+def find(acc, role, name=None):
+    hits = find_all(acc, role, name)
+    return hits[0] if hits else None
+
+
+def press(acc):
+    action = acc.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    action.doAction(names.index("press") if "press" in names else 0)
+
+
+def choose_menu_item(app, name):
+    press(wait_for(lambda: find(app, pyatspi.ROLE_MENU_ITEM, name), f"menu item {name}"))
+
+
+def describe(acc, depth=0, limit=3):
+    """One line per object, as the tree excerpt shows it; table cells only for `limit` rows."""
+    line = "  " * depth + f"[{acc.getRoleName()}] {acc.name!r}"
+    if acc.getRole() == pyatspi.ROLE_TABLE:
+        table = acc.queryTable()
+        line += f" rows={table.nRows} columns={table.nColumns} selected rows={list(table.getSelectedRows())}"
+    lines = [line]
+    if acc.getRole() == pyatspi.ROLE_TABLE:
+        table = acc.queryTable()
+        heads = [table.getColumnDescription(c) for c in range(table.nColumns)]
+        lines.append("  " * (depth + 1) + "[column headers] " + " | ".join(heads))
+        for r in range(min(limit, table.nRows)):
+            cells = [table.getAccessibleAt(r, c) for c in range(table.nColumns)]
+            state = " (selected)" if table.isRowSelected(r) else ""
+            lines.append("  " * (depth + 1) + f"[row {r}]{state} " + " | ".join(c.name for c in cells))
+        return lines
+    if acc.getRole() in (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_STATUS_BAR):
+        return lines
+    for c in children(acc):
+        lines += describe(c, depth + 1, limit)
+    return lines
+
+
+def people_in_name_order(count):
+    with sqlite3.connect(os.path.join(DATA, "ZAVODEM1.db")) as db:
+        rows = db.execute('SELECT NAME, ADDR1, ADDR2, ADDR3 FROM records ORDER BY NAME COLLATE NOCASE, rowid LIMIT ?',
+                          (count,)).fetchall()
+    return [[cell.rstrip() for cell in row] for row in rows]
+
+
+def labelled_by(acc):
+    """What a reader says a control is: the label it is labelled by, else its name."""
+    for relation in acc.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+            return relation.getTarget(0).name
+    return acc.name
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "100", *keys], check=True)
+
+
+def focus_frame():
+    frame = subprocess.run(["xdotool", "search", "--limit", "1", "--class", APP_ID], capture_output=True,
+                           text=True).stdout.split()
+    if frame:
+        subprocess.run(["xdotool", "windowfocus", "--sync", frame[0]], check=False)
+
+
+def application():
+    return next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == APP_ID), None)
+
+
+def read_browse(app):
+    browse = wait_for(lambda: find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Browse Records"), "the browse window")
+    table_acc = wait_for(lambda: find(browse, pyatspi.ROLE_TABLE), "the browse's list")
+    check(table_acc.name == "Browse Records", f"the list is named after its window: {table_acc.name!r}")
+    table = wait_for(lambda: table_acc.queryTable() if table_acc.queryTable().nRows > 0 else None, "rows")
+    heads = [table.getColumnHeader(c).name for c in range(table.nColumns)]
+    check(heads == ["NAME", "ADDR1", "ADDR2", "ADDR3"], f"column headers {heads}")
+    shown = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
+    check(shown == people_in_name_order(len(shown)), f"the rows read are the file's first people: {shown[:3]}")
+    check(list(table.getSelectedRows()) == [0], f"the highlighted first row is selected: {list(table.getSelectedRows())}")
+    return browse, table_acc
+
+
+def pump_events(seconds):
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
+def highlight_follows_keys(table_acc):
+    """Down past the last shown row: each newly highlighted person is announced as the focus,
+    also when the page scrolls under a highlight that stays on the last row."""
+    focus_frame()
+    table_acc.queryComponent().grabFocus()
+    wait_for(lambda: table_acc.getState().contains(pyatspi.STATE_FOCUSED), "the list's focus")
+    shown = table_acc.queryTable().nRows
+    heard = []
+
+    def on_focus(event):
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_TABLE_CELL:
+            heard.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    presses = shown + 1
+    for _ in range(presses):
+        key("Down")
+        pump_events(0.15)
+    pump_events(0.5)
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    names = [row[0] for row in people_in_name_order(presses + 1)][1:]
+    check(heard == names, f"the reader heard {heard}, not {names}")
+    table = table_acc.queryTable()
+    last = shown - 1
+    check(list(table.getSelectedRows()) == [last], f"the highlight stays on the last row: {list(table.getSelectedRows())}")
+    cell = table.getAccessibleAt(last, 0)
+    check(cell.getState().contains(pyatspi.STATE_SELECTED), "the highlighted row's cell is selected")
+    check(cell.getState().contains(pyatspi.STATE_FOCUSED), "the highlighted row's cell has the focus")
+    return cell.name
+
+
+def read_person_form(app, browse, person):
+    press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Change"))
+    form = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ..."), "the person form, as a dialog")
+    entries = {e.name: e for e in find_all(form, pyatspi.ROLE_TEXT)}
+    check(all(labelled_by(e) == name for name, e in entries.items()), "each entry is labelled by its own prompt")
+    check(sorted(entries) == ["ADDR1:", "ADDR2:", "ADDR3:", "NAME:"], f"the form's entries are named {sorted(entries)}")
+    if "NAME:" in entries:
+        text = entries["NAME:"].queryText()
+        check(text.getText(0, -1).rstrip() == person, f"the NAME entry reads the highlighted person {person!r}")
+    relations = find(form, pyatspi.ROLE_TABLE)
+    check(relations is not None and relations.name == "Relations", "the relation list is a table named Relations")
+    excerpt = describe(form, limit=2)
+    press(find(form, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+    wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ...") is None, "the form to close")
+    return excerpt
+
+
+def read_preview(app):
+    choose_menu_item(app, "Primary with Children (Landscape)")
+    preview = wait_for(lambda: find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview"), "the preview", timeout=60)
+    buttons = wait_for(lambda: [b.name for b in find_all(preview, pyatspi.ROLE_PUSH_BUTTON)] or None, "buttons")
+    check(buttons == TOOL_BAR_BUTTONS, f"the tool bar's buttons are named {buttons}")
+    for role, label in [(pyatspi.ROLE_COMBO_BOX, "Zoom Pct"), (pyatspi.ROLE_SPIN_BUTTON, "Page"),
+                        (pyatspi.ROLE_TEXT, "Pages to Print")]:
+        check(label in [labelled_by(acc) for acc in find_all(preview, role)], f"a {role} labelled {label!r}")
+    excerpt = describe(preview)
+    press(find(preview, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+    wait_for(lambda: find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview") is None, "the preview to close")
+    return excerpt
+
+
+def main():
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(DATA, "program.log"), "w")
+    program = subprocess.Popen([PROGRAM], cwd=DATA, env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        app = wait_for(application, "the program on the accessibility bus")
+        wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "ZAVO Printing Support Tools Demo"), "the frame")
+        choose_menu_item(app, "Browse by NAME")
+        browse, table_acc = read_browse(app)
+        excerpt = describe(browse)
+        person = highlight_follows_keys(table_acc)
+        excerpt += read_person_form(app, browse, person)
+        excerpt += read_preview(app)
+        choose_menu_item(app, "Exit")
+        check(program.wait(timeout=20) == 0, "the program ends with 0 after Exit")
+        print("\n".join(excerpt))
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if failures:
+        print(open(os.path.join(DATA, "program.log")).read(), file=sys.stderr)
+        sys.exit(1)
+
+
+main()
