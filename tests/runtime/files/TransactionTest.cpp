@@ -123,4 +123,40 @@ TEST_P(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
     EXPECT_EQ(itemName(), "bert");
 }
 
+// A write that failed and was rolled back is tried again on the record it was on: the rollback
+// brings the current record back with the files.
+TEST_P(TwoFiles, ARollbackGivesBackTheRecordThatWasCurrent)
+{
+    const rt::FileKey& byName = items().key("ITM:NAME");
+    for (const char* name : {"anna", "bert"})
+        addToBoth(name);
+    struct Case {
+        const char* what;
+        void (*inTransaction)(const rt::FileKey& key, const std::string& position);
+    } cases[] = {
+        {"deleted", [](const rt::FileKey&, const std::string&) { items().remove(); }},
+        {"re-read of a record gone", [](const rt::FileKey& key, const std::string&) {
+             items().reget(key, "not a position");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        items().set(byName);
+        items().next();
+        ASSERT_EQ(itemName(), "anna");
+        const std::string position = items().position(byName);
+        rt::logout(2, {&items()});
+        c.inTransaction(byName, position);
+        EXPECT_EQ(items().position(byName), "") << "no record is current inside the transaction";
+        rt::rollback();
+        EXPECT_EQ(items().position(byName), position);
+        setItem("anna", 7);
+        items().put();
+        EXPECT_EQ(rt::errorCode(), 0) << "the record that was current is written";
+        items().reget(byName, position);
+        EXPECT_EQ(ITM.CODE, 7);
+    }
+    EXPECT_EQ(items().records(), 2);
+}
+
 } // namespace
