@@ -192,8 +192,9 @@ MenuEntry menuEntry(const QJsonObject& o, int& field, const std::string& window)
         m.items.push_back(menuEntry(item.toObject(), field, window));
     return m;
 }
+} // namespace
 
-WindowDefinition parseWindow(const QJsonObject& def, const std::string& where)
+WindowDefinition parseWindowDefinition(const QJsonObject& def, const std::string& where)
 {
     checkProperties(def.keys(), {"type", "title", "at", "font", "icon", "timer", "hscroll", "vscroll", "status",
                                  "menu", "controls", "comment"},
@@ -217,7 +218,6 @@ WindowDefinition parseWindow(const QJsonObject& def, const std::string& where)
         w.controls.push_back(control(c.toObject(), field, where));
     return w;
 }
-} // namespace
 
 const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string_view structure)
 {
@@ -227,7 +227,7 @@ const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     const std::string where = key.first + " " + key.second;
-    WindowDefinition parsed = parseWindow(definition(moduleKey, "windows", structure), where);
+    WindowDefinition parsed = parseWindowDefinition(definition(moduleKey, "windows", structure), where);
     return cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
 

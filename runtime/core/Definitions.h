@@ -11,6 +11,7 @@
 // when it is built, never a silent default.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -45,6 +46,10 @@ struct WindowDefinition {
 // The window `structure` of the module's definitions, parsed on first use and kept for the
 // run. Throws DefinitionError when the module or the structure is missing or malformed.
 const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string_view structure);
+
+// Builds a window's definition from its JSON object; throws DefinitionError naming `where`
+// for an unknown property, type or kind, or a malformed measure.
+WindowDefinition parseWindowDefinition(const QJsonObject& definition, const std::string& where);
 
 // The stored text (one JSON object) of the report `structure` of the module's definitions.
 // Throws DefinitionError when the module or the structure is missing.

@@ -1,6 +1,7 @@
 #include "Record.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "core/FixedText.h"
@@ -103,7 +104,7 @@ bool decodePosition(const std::string& position, const FileDecl& decl, int keyNu
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
         text.remove_suffix(1);
     const std::string prefix = std::to_string(keyNumber) + ":";
-    if (text.substr(0, prefix.size()) != prefix)
+    if (text.size() > MaxPositionLength || text.substr(0, prefix.size()) != prefix)
         return false;
     text.remove_prefix(prefix.size());
     values.clear();
@@ -125,12 +126,13 @@ bool decodePosition(const std::string& position, const FileDecl& decl, int keyNu
                     return false;
                 v.text += static_cast<char>(hi * 16 + lo);
             }
-        } else if (!parseInt(part, v.number)) {
-            return false;
+        } else if (!parseInt(part, v.number) || v.number < INT16_MIN || v.number > INT16_MAX) {
+            return false; // a number field holds 16 bits
         }
         values.push_back(std::move(v));
     }
-    return parseInt(text, rowid);
+    // A position the driver could not have given (it gives at most 255 characters) is none.
+    return parseInt(text, rowid) && encodePosition(keyNumber, values, rowid).size() <= MaxPositionLength;
 }
 
 std::size_t longestPosition(const FileDecl& decl, int keyNumber)

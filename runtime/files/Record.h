@@ -32,6 +32,9 @@ void readRecord(const Statement& s, const FileDecl& decl, int first, char* recor
 
 // A position: "<key number>:<component>|...|<rowid>", texts in hex so that any byte survives
 // and the whole stays printable; trailing blanks (a position kept in a padded field) ignored.
+// Decoding refuses what the driver never gives: a text longer than MaxPositionLength, a number
+// beyond its 16-bit field, and values that would encode again longer than MaxPositionLength.
+inline constexpr std::size_t MaxPositionLength = 255;
 std::string encodePosition(int keyNumber, const Values& values, std::int64_t rowid);
 bool decodePosition(const std::string& position, const FileDecl& decl, int keyNumber, Values& values,
                     std::int64_t& rowid);

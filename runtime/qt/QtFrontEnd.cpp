@@ -7,6 +7,7 @@
 
 #include "Accessibility.h"
 #include "MessageBox.h"
+#include "Ownership.h"
 #include "StandardActions.h"
 #include "WindowKeys.h"
 #include "WindowView.h"
@@ -283,6 +284,7 @@ void QtFrontEnd::raiseFrame()
         main->showNormal();
     main->raise();
     main->activateWindow();
+    raiseOwned(*main, true);
 }
 
 // ---- message boxes

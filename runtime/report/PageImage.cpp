@@ -1,7 +1,6 @@
 #include "PageImage.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -89,8 +88,9 @@ std::string Folder::write(int pageNumber, QSize pageMils, const std::function<vo
                                  ", which a page image does not keep");
     if (path.size() > entryWidth)
         throw std::runtime_error("page image name too long for the page-image list: " + path);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(recorder.bytes()) != recorder.bytes().size() || !out.commit())
+    // A file of this run's private folder, read back only by this run: no need to sync it.
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(recorder.bytes()) != recorder.bytes().size())
         throw std::runtime_error("cannot write page image " + path);
     return path;
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "BrowseFixture.h"
 #include "FaultVfs.h"
@@ -133,10 +134,12 @@ protected:
     struct Run {
         std::int32_t response = 0;
         std::vector<std::string> told; // the message boxes shown from the user's step on
+        bool retried = false;          // the user tried again after a failure
     };
+    enum class Retry { Never, Once };
     // The action to its end, `beforeStep` run just before the user's step that does the work;
     // the files are closed after it.
-    Run run(Action action, const std::function<void()>& beforeStep = {})
+    Run run(Action action, const std::function<void()>& beforeStep = {}, Retry retry = Retry::Never)
     {
         DirectCall call;
         prepare(action, call);
@@ -144,8 +147,8 @@ protected:
         if (beforeStep)
             beforeStep();
         act(action);
-        finish(call);
-        return {call.response, newMessages()};
+        const bool retried = finish(call, retry);
+        return {call.response, newMessages(), retried};
     }
     // The action on the files as they start, with nothing failing: what "after" holds.
     Stored cleanRun(Action action)
@@ -184,9 +187,10 @@ private:
     // work; then that step.
     void prepare(Action action, DirectCall& call);
     void act(Action action);
-    // Answers whatever the program asks without trying again or saving, and leaves the form,
-    // until the call has returned.
-    void finish(DirectCall& call);
+    // Answers whatever the program asks and leaves the form, until the call has returned; tries
+    // the failed write again (once) only when told to: a Yes to "try to save again?", or OK again
+    // on an insert form that stayed open. True when it tried again.
+    bool finish(DirectCall& call, Retry retry);
 
     std::string dataDir_, pristine_;
 };
@@ -243,19 +247,24 @@ void FormWrites::act(Action action)
     }
 }
 
-void FormWrites::finish(DirectCall& call)
+bool FormWrites::finish(DirectCall& call, Retry retry)
 {
+    bool retried = false;
+    const auto tryAgain = [&] { return retry == Retry::Once && !std::exchange(retried, true); };
     for (int step = 0; step < 20 && !call.returned(); ++step) {
         if (const rt::MessageRequest* box = ui.messageBox()) {
-            // "Try to save again?" and "Save the changes?" are answered No; the rest have OK.
-            const bool hasNo = box->caption == "Record Update Error" || box->caption == "Update Cancelled";
-            ui.answer(hasNo ? rt::Button::No : rt::Button::Ok);
+            // "Save the changes?" is answered No; the rest have OK.
+            if (box->caption == "Record Update Error")
+                ui.answer(tryAgain() ? rt::Button::Yes : rt::Button::No);
+            else
+                ui.answer(box->caption == "Update Cancelled" ? rt::Button::No : rt::Button::Ok);
         } else if (rt::Window* form = personForm()) {
-            ui.press(*form, PersonForm::CANCEL);
+            ui.press(*form, tryAgain() ? PersonForm::OK : PersonForm::CANCEL);
         } else if (rt::Window* form = relationForm()) {
-            ui.press(*form, RelationForm::CANCEL);
+            ui.press(*form, tryAgain() ? RelationForm::OK : RelationForm::CANCEL);
         }
     }
+    return retried;
 }
 
 std::string testName(const ::testing::TestParamInfo<Action>& info) { return nameOf(info.param); }
@@ -276,11 +285,11 @@ protected:
         FormWrites::TearDown();
     }
     // The action with `fault` at its `nth` operation; false when it made fewer.
-    bool fired(Action action, const Fault& fault, int nth, Run& result)
+    bool fired(Action action, const Fault& fault, int nth, Run& result, Retry retry = Retry::Never)
     {
         restorePristine();
         rt::files::useVfs(FaultVfs::Name);
-        result = run(action, [&] { vfs_.arm(fault.operation, nth, fault.failure); });
+        result = run(action, [&] { vfs_.arm(fault.operation, nth, fault.failure); }, retry);
         const bool fired = vfs_.fired();
         vfs_.disarm();
         rt::files::useVfs(""); // the files are looked at as the next start opens them
@@ -301,7 +310,14 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
         for (int nth = 1; fired(action, fault, nth, r); ++nth) {
             ASSERT_LT(nth, 5000) << "the action never ends";
             ++points;
-            expectBeforeOrAfter(action, r, after, what + " " + std::to_string(nth));
+            const std::string where = what + " " + std::to_string(nth);
+            if (expectBeforeOrAfter(action, r, after, where) || fault.failure == FaultVfs::PowerLoss)
+                continue;
+            // The fault has passed: trying again in the same form writes, as if nothing had failed.
+            ASSERT_TRUE(fired(action, fault, nth, r, Retry::Once));
+            EXPECT_TRUE(r.retried) << where;
+            EXPECT_EQ(r.response, RESP::COMPLETED) << where << ", tried again: told " << joined(r.told);
+            EXPECT_EQ(stored(), after) << where << ", tried again";
         }
         std::printf("%s: %s, %d points\n", nameOf(action), what.c_str(), points);
         RecordProperty(what, points);

@@ -84,7 +84,7 @@ TEST(Records, AFileWrittenBeforeCharactersCouldTakeMoreThanAByteStaysReadable)
     ASSERT_TRUE(findPerson("\xC3\x85sa \xC3\x96" "berg"));
     EXPECT_EQ(rt::clippedText(NPD.ADDR1), "\xC3\x84ngsv\xC3\xA4gen 12");
     EXPECT_EQ(rt::characterCount(rt::clippedText(NPD.ADDR2)), 12u);
-    EXPECT_EQ(NPD.FAMILYNBR, 7);
+    EXPECT_EQ(std::int16_t{NPD.FAMILYNBR}, 7); // a copy: the packed field may lie misaligned
     // And takes a whole line of such letters from now on.
     const std::string full = testing_texts::repeated("\xC3\x85", 25);
     rt::assignText(NPD.ADDR2, full);

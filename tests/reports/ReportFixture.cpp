@@ -112,7 +112,7 @@ void ReportTest::storeNumbered(int n)
 {
     std::vector<Person> people;
     for (int i = n; i >= 1; --i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "Person %03d", i);
         people.push_back({name, "Street " + std::to_string(i), "Town", "Country", static_cast<std::int16_t>(i)});
     }

@@ -107,8 +107,10 @@ TEST_F(ReportTest, LabelsTwoUpInNameOrderElevenRowsToAPage)
     EXPECT_LT(printed.pages[0].width, printed.pages[0].height) << "portrait";
 
     // Page 1: Person 001 .. 022, two across and eleven rows down, one label every inch.
+    // The sorted words outlive the pointers kept to them.
+    const std::vector<Word> firstPage = inReadingOrder(printed.pages[0].words);
     std::vector<const Word*> labels;
-    for (const Word& w : inReadingOrder(printed.pages[0].words))
+    for (const Word& w : firstPage)
         if (w.text.size() == 3 && std::isdigit(static_cast<unsigned char>(w.text[0])))
             labels.push_back(&w);
     ASSERT_EQ(labels.size(), 22u);

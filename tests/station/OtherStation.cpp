@@ -1,4 +1,5 @@
-// Another station for the tests: a second copy of the program working on the same files in DIR.
+// Another station for the tests: a second copy of the program working on the same files in DIR
+// (a folder of SQLite files, or the URL of a PostgreSQL server).
 //
 // On the people and relations files (through the data layer, as the program does):
 //   other_station DIR change NAME FIELD VALUE  FIELD addr1 or name: changes that field of the person
@@ -40,6 +41,7 @@
 #include "data/Integrity.h"
 #include "data/Records.h"
 #include "files/Sqlite.h"
+#include "files/StoreChoice.h"
 #include "testing/Headless.h"
 
 namespace {
@@ -239,7 +241,13 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return BadCommand;
-    rt::DataFile::setDirectory(argv[1]);
+    const std::string where = argv[1];
+    std::string message;
+    if (where.rfind("postgres", 0) == 0 && !rt::files::chooseStore(where, message)) {
+        say("failed " + message);
+        return NotOpened;
+    }
+    rt::DataFile::setDirectory(where);
     const std::vector<std::string> args(argv + 2, argv + argc);
     const bool onItems = args[0].ends_with("-items") || args[0].ends_with("-item");
     return onItems ? onItemFiles(args) : onPeopleFiles(args);

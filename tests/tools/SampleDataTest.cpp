@@ -27,7 +27,7 @@ TEST(SampleData, PeopleWithOwnFamiliesAndUpToFourRelations)
     std::set<std::string> names;
     zavo::peopleFile().set();
     for (zavo::peopleFile().next(); rt::errorCode() == 0; zavo::peopleFile().next()) {
-        families.insert(NPD.FAMILYNBR);
+        families.insert(std::int16_t{NPD.FAMILYNBR}); // a copy: the packed field may lie misaligned
         names.insert(rt::clippedText(NPD.NAME));
         for (const auto* line : {&NPD.NAME, &NPD.ADDR1, &NPD.ADDR2, &NPD.ADDR3})
             EXPECT_FALSE(rt::clippedText(*line).empty());
@@ -39,7 +39,7 @@ TEST(SampleData, PeopleWithOwnFamiliesAndUpToFourRelations)
     std::map<std::int16_t, int> perFamily;
     zavo::relationsFile().set();
     for (zavo::relationsFile().next(); rt::errorCode() == 0; zavo::relationsFile().next())
-        ++perFamily[CHI.FAMILYNBR];
+        ++perFamily[std::int16_t{CHI.FAMILYNBR}];
     int total = 0, most = 0;
     for (const auto& [family, count] : perFamily) {
         EXPECT_TRUE(families.count(family));

@@ -79,8 +79,8 @@ TEST(Definitions, UnknownPropertyOrStructureIsAnError)
 
 TEST(EventLoop, OpenWindowFirstThenUserEventsInOrder)
 {
+    FormProcedure form; // outlives the headless run, which ends the form's thread
     Headless ui;
-    FormProcedure form;
     ui.start(std::ref(form));
     Window* w = ui.window("FORM$WINDOW");
     ASSERT_NE(w, nullptr);
@@ -104,8 +104,8 @@ TEST(EventLoop, OpenWindowFirstThenUserEventsInOrder)
 
 TEST(EventLoop, MessageBoxWaitsForTheAnswerWhileOthersRun)
 {
+    FormProcedure first, second; // outlive the headless run, which ends their threads
     Headless ui;
-    FormProcedure first, second;
     ui.start(std::ref(first));
     Window* w1 = ui.window("FORM$WINDOW");
     ui.start(std::ref(second));
@@ -127,8 +127,8 @@ TEST(EventLoop, MessageBoxWaitsForTheAnswerWhileOthersRun)
 
 TEST(EventLoop, TimerFiresAfterItsPeriodAndCloseEndsTheLoop)
 {
-    Headless ui;
     FormProcedure form;
+    Headless ui;
     ui.start(std::ref(form));
     ui.advance(49);
     EXPECT_FALSE(form.saw(Event::Timer));

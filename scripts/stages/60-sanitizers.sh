@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# and the runtime's thread and baton tests built with ThreadSanitizer (build-tsan/). Any report
+# ends that test program with an error, and so fails the stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=${ZAVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export QT_QPA_PLATFORM=offscreen
+here=$(pwd)
+
+configure() { # folder, compiler flags
+  # Warnings are the main build's business; sanitizers make GCC warn differently.
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=None -DZAVO_BUILD_BENCH=OFF -DZAVO_WERROR=OFF \
+    -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer $2" >/dev/null
+}
+
+# Address and undefined behaviour: every test program, and the programs they start.
+# Leaks are not checked: Qt and fontconfig keep their caches until the process ends.
+configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+# Threads: the runtime's logical threads and the baton, in the core tests.
+configure build-tsan "-fsanitize=thread"
+cmake --build build-tsan -j "$jobs" --target core_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/sanitizers/tsan.supp" \
+  build-tsan/tests/runtime/core/core_tests
