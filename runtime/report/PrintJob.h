@@ -32,7 +32,14 @@ int print(const PrintJob& job);
 // that does not end leaves nothing under the name of a finished one and prints nothing.
 class PrintStream {
 public:
-    explicit PrintStream(PrintJob job); // job.pages is ignored: pages come through add()
+    // What becomes of a page image once it has been sent.
+    enum class SentPages {
+        Keep,   // the caller's (a preview's listed pages)
+        Delete, // the stream's: deleted once sent, unless a later copy still needs it, so a
+                // long report printed directly holds one page on disk, not all of them
+    };
+    // `job.pages` is ignored: pages come through add().
+    explicit PrintStream(PrintJob job, SentPages sent = SentPages::Keep);
     ~PrintStream();
     PrintStream(const PrintStream&) = delete;
     PrintStream& operator=(const PrintStream&) = delete;

@@ -307,6 +307,7 @@ struct PrintStream::Private {
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
     std::vector<std::string> printed; // for the further copies of a PDF, which cannot copy
+    PrintStream::SentPages sent = PrintStream::SentPages::Keep;
     int passes = 1;
     bool failed = false;
     bool ended = false;
@@ -377,10 +378,11 @@ struct PrintStream::Private {
     int sentPages = 0;
 };
 
-PrintStream::PrintStream(PrintJob job) : d(std::make_unique<Private>())
+PrintStream::PrintStream(PrintJob job, SentPages sent) : d(std::make_unique<Private>())
 {
     d->job = std::move(job);
     d->job.pages.clear();
+    d->sent = sent;
 }
 
 PrintStream::~PrintStream()
@@ -404,6 +406,8 @@ void PrintStream::add(const std::string& pageFile)
         return;
     d->send(page);
     d->printed.push_back(pageFile);
+    if (d->sent == SentPages::Delete && d->passes == 1)
+        QFile::remove(QString::fromStdString(clip(pageFile)));
 }
 
 int PrintStream::end()

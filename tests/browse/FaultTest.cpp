@@ -42,7 +42,7 @@ constexpr std::int16_t CascadeFamily = 1;
 constexpr std::int16_t RelationFamily = 2;
 constexpr int CascadeRelations = 50;
 
-enum class Action { InsertPerson, ChangePerson, CascadeDelete, InsertRelation, ChangeRelation };
+enum class Action { InsertPerson, ChangePerson, CascadeDelete, InsertRelation, ChangeRelation, DeleteRelation };
 
 const char* nameOf(Action a)
 {
@@ -52,6 +52,7 @@ const char* nameOf(Action a)
     case Action::CascadeDelete: return "CascadeDelete";
     case Action::InsertRelation: return "InsertRelation";
     case Action::ChangeRelation: return "ChangeRelation";
+    case Action::DeleteRelation: return "DeleteRelation";
     }
     return "";
 }
@@ -64,7 +65,8 @@ std::string warningOf(Action a)
     case Action::InsertRelation: return "Record Insert Error";
     case Action::ChangePerson:
     case Action::ChangeRelation: return "Update Operation Error";
-    case Action::CascadeDelete: return "Delete Operation Error";
+    case Action::CascadeDelete:
+    case Action::DeleteRelation: return "Delete Operation Error";
     }
     return "";
 }
@@ -218,8 +220,11 @@ void FormWrites::prepare(Action action, DirectCall& call)
         callDirect(call, REQ::DELETE, UPDATEPROC, [] { readPerson("Ann Archer"); });
         break; // "Confirm Delete" is up
     case Action::InsertRelation:
-    case Action::ChangeRelation: {
-        const std::int32_t request = action == Action::InsertRelation ? REQ::INSERT : REQ::CHANGE;
+    case Action::ChangeRelation:
+    case Action::DeleteRelation: {
+        const std::int32_t request = action == Action::InsertRelation ? REQ::INSERT
+                                     : action == Action::ChangeRelation ? REQ::CHANGE
+                                                                        : REQ::DELETE;
         callDirect(call, request, ZEVEZICUPDATE, [request] {
             clear(NPD);
             NPD.FAMILYNBR = RelationFamily;
@@ -230,7 +235,8 @@ void FormWrites::prepare(Action action, DirectCall& call)
             zavo::relationsFile().setFromBuffer(zavo::CHI_FAMILYNBR_KE());
             zavo::relationsFile().next(); // "Kim", current in the file
         });
-        ui.type(*relationForm(), RelationForm::CHI_CHILDNAME, request == REQ::INSERT ? "Lee" : "Kip");
+        if (request != REQ::DELETE) // a delete asks "Confirm Delete"
+            ui.type(*relationForm(), RelationForm::CHI_CHILDNAME, request == REQ::INSERT ? "Lee" : "Kip");
         break;
     }
     }
@@ -241,7 +247,8 @@ void FormWrites::act(Action action)
     switch (action) {
     case Action::InsertPerson:
     case Action::ChangePerson: ui.press(*personForm(), PersonForm::OK); break;
-    case Action::CascadeDelete: ui.answer(rt::Button::Ok); break;
+    case Action::CascadeDelete:
+    case Action::DeleteRelation: ui.answer(rt::Button::Ok); break;
     case Action::InsertRelation:
     case Action::ChangeRelation: ui.press(*relationForm(), RelationForm::OK); break;
     }
@@ -329,7 +336,7 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
 
 INSTANTIATE_TEST_SUITE_P(Actions, FaultTest,
                          ::testing::Values(Action::InsertPerson, Action::ChangePerson, Action::CascadeDelete,
-                                           Action::InsertRelation, Action::ChangeRelation),
+                                           Action::InsertRelation, Action::ChangeRelation, Action::DeleteRelation),
                          testName);
 
 // ---- a real full disk: the data folder on a small file system of its own

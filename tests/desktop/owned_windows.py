@@ -69,6 +69,17 @@ def active():
     return int(m.group(1), 16) if m else None
 
 
+def eventually(condition, timeout=5.0):
+    """Polls `condition` until it holds or `timeout` seconds pass (the program may be slow
+    on a loaded machine); returns whether it held."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
 def key(*keys):
     x("xdotool", "key", "--delay", "120", *keys)
     time.sleep(0.5)
@@ -110,7 +121,8 @@ class OwnedWindows(unittest.TestCase):
         # The frame is maximised: its work area's lower right corner and its menu bar's right end
         # are clear of every owned window, which open centred.
         click(1000, 740)
-        click(1000, 45)
+        click(900, 27)
+        eventually(lambda: active() == self.frame)
 
     def second_start(self):
         second = subprocess.run([ARGS.program], cwd=self.data, capture_output=True, timeout=20)
@@ -118,6 +130,11 @@ class OwnedWindows(unittest.TestCase):
         time.sleep(0.7)
 
     def assert_above_frame(self, window, what):
+        def holds():
+            order = clients()
+            return (self.frame in owner_chain(window) and window in order
+                    and order.index(window) > order.index(self.frame))
+        eventually(holds)
         self.assertIn(self.frame, owner_chain(window), f"{what} is owned by the frame")
         order = clients()
         self.assertIn(window, order, f"{what} is shown")
@@ -141,6 +158,7 @@ class OwnedWindows(unittest.TestCase):
     def test_2_person_form(self):
         x("xdotool", "windowactivate", "--sync", hex(self.frame))
         key("alt+b", "n")
+        time.sleep(1.5)  # the browse opens inside the frame, out of the window manager's sight
         key("alt+c")
         form = window_titled("Update Record ...")
         self.click_frame()
@@ -148,6 +166,7 @@ class OwnedWindows(unittest.TestCase):
         self.shot("person-form-above-frame.png")
         self.second_start()
         self.assert_above_frame(form, "the person form after a second start")
+        eventually(lambda: active() == form)
         self.assertEqual(active(), form, "a second start shows the form")
         x("wmctrl", "-i", "-c", hex(form))
         deadline = time.time() + 5
@@ -158,7 +177,7 @@ class OwnedWindows(unittest.TestCase):
     def test_3_message_box(self):
         x("xdotool", "windowactivate", "--sync", hex(self.frame))
         key("alt+e")  # Envelope asks whether to preview
-        box = next((w for w in clients() if w != self.frame and title(w) not in ("", FRAME_TITLE)), None)
+        box = window_titled("Preview")
         self.assertIsNotNone(box, f"a question is shown: {[title(w) for w in clients()]}")
         # No minimise or maximise box: the window manager is told so in the Motif hints (the
         # functions and the decorations it offers) and, being fixed in size, cannot maximise it.
