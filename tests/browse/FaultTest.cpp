@@ -312,7 +312,7 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
     const Stored after = cleanRun(action);
     for (const Fault& fault : Faults) {
         const std::string what = std::string(FaultVfs::name(fault.failure)) + " at " + FaultVfs::name(fault.operation);
-        int points = 0;
+        int points = 0, refused = 0;
         Run r;
         for (int nth = 1; fired(action, fault, nth, r); ++nth) {
             ASSERT_LT(nth, 5000) << "the action never ends";
@@ -321,12 +321,13 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
             if (expectBeforeOrAfter(action, r, after, where) || fault.failure == FaultVfs::PowerLoss)
                 continue;
             // The fault has passed: trying again in the same form writes, as if nothing had failed.
+            ++refused;
             ASSERT_TRUE(fired(action, fault, nth, r, Retry::Once));
             EXPECT_TRUE(r.retried) << where;
             EXPECT_EQ(r.response, RESP::COMPLETED) << where << ", tried again: told " << joined(r.told);
             EXPECT_EQ(stored(), after) << where << ", tried again";
         }
-        std::printf("%s: %s, %d points\n", nameOf(action), what.c_str(), points);
+        std::printf("%s: %s, %d points, %d refused and tried again\n", nameOf(action), what.c_str(), points, refused);
         RecordProperty(what, points);
         if (fault.operation != FaultVfs::Truncate) {
             EXPECT_GT(points, 0) << what << ": the action made none, the test saw nothing";

@@ -19,14 +19,16 @@ public:
         server_ = serverUrl();
         schema_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(next++);
         exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
-        url_ = server_ + "?options=-csearch_path%3D" + schema_;
+        url_ = server_ + "?options=-csearch_path%3D" + schema_ + "&application_name=" + schema_;
     }
     ~TestDatabase() { exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE"); }
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    // A connection string that reaches this schema only.
+    // A connection string that reaches this schema only; its connections carry the schema's
+    // name as their application name.
     const std::string& url() const { return url_; }
+    const std::string& schema() const { return schema_; }
     // Runs SQL in the schema; the server's message when it fails, else empty.
     std::string exec(const std::string& sql) const
     {

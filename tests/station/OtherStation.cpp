@@ -13,6 +13,9 @@
 //     KILL: when the station is killed by SIGKILL while it works: "N" just before its N-th
 //     change of a file on disk (a write, sync or truncation), "Nus" after N microseconds;
 //     "0" never.
+//   other_station DIR race NAME VALUE          reads the person as a form would, says "ready",
+//                                              waits for a line, then changes addr1 to VALUE
+//                                              through the people update rule
 //   other_station DIR hold-people              holds the people file in a transaction with a
 //                                              write, says "holding", waits for the end of input
 // On the driver's item files (tests of the driver):
@@ -154,6 +157,18 @@ Status onPerson(const std::vector<std::string>& args)
         rt::assignText(CHI.CHILDNAME, args[3]);
         zavo::relationsFile().put();
         return outcome();
+    }
+    if (command == "race" && args.size() == 3) {
+        const PeopleRecord saved = NPD;
+        say("ready");
+        char c;
+        while (::read(0, &c, 1) == 1 && c != '\n') {
+        }
+        rt::assignText(NPD.ADDR1, args[2]);
+        const int result = zavo::peopleUpdateRule(&saved, sizeof saved);
+        if (result == 0)
+            say("done");
+        return result == 0 ? Done : Failed;
     }
     if (command == "cascade" && args.size() == 3) {
         zavo::useRelationsFile();

@@ -205,4 +205,43 @@ TEST_P(TwoFiles, ARollbackGivesBackTheRecordThatWasCurrent)
     EXPECT_EQ(items().records(), 2);
 }
 
+// The server ends a connection while its transaction runs (as when the network or the server
+// goes away): what the transaction wrote is gone, its next write and its commit say so, and the
+// thread goes on with a new connection.
+TEST(ServerConnection, ALostConnectionRollsBackItsTransactionAndSaysSo)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    items().create();
+    items().open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    rt::logout(2, {&items()});
+    setItem("lost", 1);
+    items().add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    ASSERT_EQ(store.database().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+                                    store.database().schema() + "' AND pid <> pg_backend_pid()"),
+              "");
+
+    setItem("after", 2);
+    items().add();
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    const std::string lost = rt::fileError();
+    EXPECT_FALSE(lost.empty());
+    items().add(); // still the same transaction: refused, never written on a new connection
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    rt::commit();
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    EXPECT_EQ(rt::fileError(), lost);
+    EXPECT_FALSE(rt::inTransaction());
+
+    EXPECT_EQ(items().records(), 0);
+    rt::logout(2, {&items()});
+    items().add();
+    rt::commit();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_EQ(store.database().value("SELECT string_agg(name, ',') FROM items"), "after");
+    items().close();
+}
+
 } // namespace
