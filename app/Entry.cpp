@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 #include "globals/Globals.h"
+#include "app/DataStore.h"
 #include "app/Main.h"
 #include "app/SingleInstance.h"
 #include "qt/Application.h"
@@ -40,8 +43,14 @@ void initialiseModules()
 
 int programEntry(int argc, char** argv)
 {
-    // The platform's and the runtime's own start-up is done by the time main() runs; the
-    // instance question comes before anything is shown.
+    // The platform's and the runtime's own start-up is done by the time main() runs. A store
+    // that cannot be used ends the run before anything is shown or written.
+    std::string problem;
+    if (!chooseDataStore(argc, argv, problem)) {
+        std::fprintf(stderr, "zavodemo: %s\n", problem.c_str());
+        return 1;
+    }
+    // The instance question comes before anything is shown.
     if (instance().claim() == SingleInstance::Role::Second)
         return 0;
     return runFirstInstance(argc, argv);

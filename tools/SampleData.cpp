@@ -8,6 +8,7 @@
 #include "core/FixedText.h"
 #include "data/Files.h"
 #include "data/Records.h"
+#include "files/BulkLoad.h"
 
 namespace zavo::sample {
 
@@ -87,30 +88,23 @@ bool writeSampleData(const std::string& directory, std::int64_t people, std::uin
     }
     std::mt19937 random(seed);
     written = {};
-    rt::logout(60, {&peopleFile, &relationsFile});
-    for (std::int64_t i = 0; ok() && i < people; ++i) {
+    rt::files::BulkLoad load({&peopleFile, &relationsFile});
+    bool loading = ok();
+    for (std::int64_t i = 0; loading && i < people; ++i) {
         makePerson(random, i);
-        peopleFile.add();
+        loading = load.add(peopleFile);
         ++written.people;
         const int relations = number(random, 0, 4);
-        for (int r = 0; ok() && r < relations; ++r) {
+        for (int r = 0; loading && r < relations; ++r) {
             clear(CHI);
             CHI.FAMILYNBR = NPD.FAMILYNBR;
             rt::assignText(CHI.CHILDNAME, std::string(pick(random, FirstNames)) + " " +
                                               rt::clippedText(NPD.NAME).substr(0, rt::clippedText(NPD.NAME).find(',')));
-            relationsFile.add();
+            loading = load.add(relationsFile);
             ++written.relations;
         }
     }
-    if (!ok()) {
-        const int code = rt::errorCode();
-        const std::string text = rt::fileError(), driverCode = rt::fileErrorCode();
-        rt::rollback();
-        code == rt::Error::FileSystemError ? rt::setDriverError(text, driverCode) : rt::setError(code);
-        return false;
-    }
-    rt::commit();
-    const bool committed = ok();
+    const bool committed = loading && load.finish();
     peopleFile.close();
     relationsFile.close();
     return committed;

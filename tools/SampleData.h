@@ -13,8 +13,8 @@ struct Written {
     std::int64_t relations = 0;
 };
 
-// Creates (or empties) ZAVODEM1 and ZAVODEM2 in `directory` and fills them with `people`
-// people, in one transaction. On failure returns false with the runtime's error left.
+// Creates (or empties) ZAVODEM1 and ZAVODEM2 in `directory` (or on the server, when the store
+// chosen is a server) and fills them with `people` people, in one transaction. On failure returns false with the runtime's error left.
 bool writeSampleData(const std::string& directory, std::int64_t people, std::uint32_t seed, Written& written);
 
 } // namespace zavo::sample

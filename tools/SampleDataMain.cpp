@@ -1,5 +1,6 @@
-// zavodemo-sample-data --people N --dir DIR [--seed S]
-// Creates the program's two data files in DIR, filled with N generated people.
+// zavodemo-sample-data --people N (--dir DIR | --database URL) [--seed S]
+// Creates the program's two data files in DIR (or as tables on the PostgreSQL server at URL),
+// filled with N generated people.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,11 +8,12 @@
 
 #include "SampleData.h"
 #include "core/Errors.h"
+#include "files/StoreChoice.h"
 
 namespace {
 int usage()
 {
-    std::fprintf(stderr, "usage: zavodemo-sample-data --people N --dir DIR [--seed S]\n");
+    std::fprintf(stderr, "usage: zavodemo-sample-data --people N (--dir DIR | --database URL) [--seed S]\n");
     return 2;
 }
 
@@ -26,7 +28,7 @@ bool parseCount(const char* text, long long& out)
 int main(int argc, char** argv)
 {
     long long people = -1, seed = 1;
-    std::string dir;
+    std::string dir, url;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--people" && parseCount(argv[i + 1], people))
@@ -37,19 +39,30 @@ int main(int argc, char** argv)
             dir = argv[i + 1];
             continue;
         }
+        if (option == "--database") {
+            url = argv[i + 1];
+            continue;
+        }
         return usage();
     }
-    if (argc % 2 == 0 || people < 0 || dir.empty())
+    if (argc % 2 == 0 || people < 0 || dir.empty() == url.empty())
         return usage();
+    std::string problem;
+    if (!rt::files::chooseStore(url, problem)) {
+        std::fprintf(stderr, "zavodemo-sample-data: %s\n", problem.c_str());
+        return 1;
+    }
+    const std::string where = url.empty() ? dir : "the database server";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    if (!dir.empty())
+        std::filesystem::create_directories(dir, ec);
     zavo::sample::Written written;
     if (!zavo::sample::writeSampleData(dir, people, static_cast<std::uint32_t>(seed), written)) {
         const std::string detail = rt::errorCode() == rt::Error::FileSystemError ? rt::fileError() : rt::error();
-        std::fprintf(stderr, "zavodemo-sample-data: %s: %s (%d)\n", dir.c_str(), detail.c_str(), rt::errorCode());
+        std::fprintf(stderr, "zavodemo-sample-data: %s: %s (%d)\n", where.c_str(), detail.c_str(), rt::errorCode());
         return 1;
     }
     std::printf("%lld people and %lld relations written to %s\n", static_cast<long long>(written.people),
-                static_cast<long long>(written.relations), dir.c_str());
+                static_cast<long long>(written.relations), where.c_str());
     return 0;
 }

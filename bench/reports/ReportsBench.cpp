@@ -369,7 +369,7 @@ void raw(benchmark::State& state, Target target)
 void BM_RawRowsToPageImages(benchmark::State& s) { raw(s, Target::PageImages); }
 void BM_RawRowsToPdf(benchmark::State& s) { raw(s, Target::Pdf); }
 
-constexpr int Small = 2500, Large = 10000;
+constexpr int Small = 10000, Large = 100000;
 #define REPORT_BENCH(f) BENCHMARK(f)->Arg(Small)->Arg(Large)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 REPORT_BENCH(BM_NameAndAddressPreviewed);
 REPORT_BENCH(BM_NameAndAddressPrinted);

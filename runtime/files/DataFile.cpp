@@ -487,7 +487,41 @@ std::string DataFile::directory()
     return gDirectory;
 }
 
+FileDriver* DataFileAccess::driver(DataFile& file) { return file.d_->driver.get(); }
+
+const char* DataFileAccess::buffer(DataFile& file) { return file.d_->buffer(); }
+
 // ---- transactions
+
+namespace {
+// The current record of each file of the calling thread's transaction as it was when the
+// transaction began. A rollback puts the files back as they were then, and with them the
+// current records: a write that failed and was rolled back can be tried again on the record
+// it was on (a failed delete had already let go of it, a failed re-read too).
+struct CurrentAtBegin {
+    DataFile::Impl* file;
+    bool hasCurrent;
+    std::int64_t rowid;
+    std::string record;
+};
+thread_local std::vector<CurrentAtBegin> tlCurrentAtBegin;
+
+void restoreCurrentRecords()
+{
+    const int code = errorCode();
+    const std::string text = fileError(), driverCode = fileErrorCode();
+    for (CurrentAtBegin& saved : tlCurrentAtBegin) {
+        if (Cursor* c = saved.file->cursor()) {
+            c->hasCurrent = saved.hasCurrent;
+            c->currentRowid = saved.rowid;
+            c->currentRecord = std::move(saved.record);
+            c->justRead = false;
+        }
+    }
+    tlCurrentAtBegin.clear();
+    code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code);
+}
+} // namespace
 
 void logout(int waitSeconds, std::initializer_list<DataFile*> files)
 {
@@ -497,19 +531,33 @@ void logout(int waitSeconds, std::initializer_list<DataFile*> files)
         return;
     }
     std::vector<FileDriver*> drivers;
+    tlCurrentAtBegin.clear();
     for (DataFile* file : files) {
-        if (!file->d_->cursor()) {
+        const Cursor* c = file->d_->cursor();
+        if (!c) {
             store.refuseBegin(); // every write fails until the transaction ends
             return;
         }
         drivers.push_back(file->d_->driver.get());
+        tlCurrentAtBegin.push_back({file->d_.get(), c->hasCurrent, c->currentRowid, c->currentRecord});
     }
     store.begin(waitSeconds, drivers);
 }
 
-void commit() { currentStore().commit(); }
+void commit()
+{
+    currentStore().commit();
+    // A commit that fails has rolled back.
+    if (errorCode() != 0)
+        restoreCurrentRecords();
+    tlCurrentAtBegin.clear();
+}
 
-void rollback() { currentStore().rollback(); }
+void rollback()
+{
+    restoreCurrentRecords();
+    currentStore().rollback();
+}
 
 bool inTransaction() { return currentStore().transaction() == TransactionState::Active; }
 

@@ -1,12 +1,12 @@
 #pragma once
-// Data files over SQLite: fixed-width records declared in code, keys that are indexes, and the
-// file operations the procedures call. Every operation leaves its outcome in the calling
-// logical thread's current error (core/Errors.h) for the caller to test at once.
+// Data files: fixed-width records declared in code, keys that are indexes, and the file
+// operations the procedures call. Every operation leaves its outcome in the calling logical
+// thread's current error (core/Errors.h) for the caller to test at once.
 //
-// One SQLite database per data file (<directory>/<name>.db) holds the records in a rowid
-// table (rowid = the order records lie in the file) and one index per key. Each logical
-// thread reaches the open files through a connection of its own, so its current record,
-// order and transaction are its own; which files are open is shared by the whole process.
+// The files live in the store chosen at start (files/StoreChoice.h): one SQLite database per
+// data file (<directory>/<name>.db, the default), or a table per file on a PostgreSQL server.
+// Each logical thread reaches the open files through a connection of its own, so its current
+// record, order and transaction are its own; which files are open is shared by the whole process.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,10 @@
 #include "core/FixedText.h"
 
 namespace rt {
+
+namespace files {
+struct DataFileAccess;
+}
 
 enum class FieldType { Text, Int16 };
 
@@ -146,6 +150,7 @@ public:
 
 private:
     friend void logout(int waitSeconds, std::initializer_list<DataFile*> files);
+    friend struct files::DataFileAccess;
     std::unique_ptr<Impl> d_;
 };
 

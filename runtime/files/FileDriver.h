@@ -67,6 +67,18 @@ public:
     virtual WriteOutcome erase(Cursor& c, std::int64_t rowid) = 0;
     // An entry of key `key` with `values` other than `except`?
     virtual Found duplicate(Cursor& c, int key, const Values& values, std::int64_t except) = 0;
+
+    // ---- loading many records (BulkLoad)
+    // Can appendAll take records faster than one add each?
+    virtual bool appendsInBulk() const { return false; }
+    // Appends the records (each of the declared size) in file order, inside the thread's transaction.
+    virtual bool appendAll(const std::vector<std::string>& /*records*/) { return false; }
+};
+
+// What the helpers of this folder reach inside a DataFile.
+struct DataFileAccess {
+    static FileDriver* driver(DataFile& file); // null when the file was never opened or made
+    static const char* buffer(DataFile& file); // the calling thread's record buffer
 };
 
 // A kind of storage: makes the drivers of its files and runs the calling thread's transaction.

@@ -1,6 +1,15 @@
+#include "files/StoreChoice.h"
+
+#include <libpq-fe.h>
+
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "files/FileDriver.h"
+#include "files/Postgres.h"
+#include "files/PostgresFile.h"
 #include "files/SqliteFile.h"
 
 namespace rt::files {
@@ -8,6 +17,50 @@ namespace rt::files {
 namespace {
 std::atomic<Store*> gStore{nullptr};
 std::atomic<std::uint64_t> gDirectoryGeneration{1};
+
+// The password written into the connection string itself, if any.
+std::string ownPassword(const std::string& url)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    PQfreemem(error);
+    std::string password;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (std::string(o->keyword) == "password" && o->val)
+            password = o->val;
+    PQconninfoFree(options);
+    if (password.empty()) {
+        // A string that does not parse may still hold one: user:password@ in a URL.
+        const std::size_t scheme = url.find("://"), at = url.find('@');
+        if (scheme != std::string::npos && at != std::string::npos && at > scheme) {
+            const std::size_t colon = url.find(':', scheme + 3);
+            if (colon != std::string::npos && colon < at)
+                password = url.substr(colon + 1, at - colon - 1);
+        }
+    }
+    return password;
+}
+
+std::string withoutPassword(std::string text, const std::string& url)
+{
+    const std::string password = ownPassword(url);
+    if (password.empty())
+        return text;
+    for (std::size_t at; (at = text.find(password)) != std::string::npos;)
+        text.replace(at, password.size(), "****");
+    return text;
+}
+
+Store& postgresStore(const std::string& url)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Store>> stores; // kept for the run: files refer to them
+    std::lock_guard lock(mutex);
+    std::unique_ptr<Store>& store = stores[url];
+    if (!store)
+        store = makePostgresStore(url);
+    return *store;
+}
 } // namespace
 
 Store& currentStore()
@@ -20,5 +73,33 @@ void useStore(Store& store) { gStore = &store; }
 
 std::uint64_t directoryGeneration() { return gDirectoryGeneration.load(); }
 void bumpDirectoryGeneration() { ++gDirectoryGeneration; }
+
+bool holdsPassword(const std::string& url) { return !ownPassword(url).empty(); }
+
+bool chooseStore(const std::string& url, std::string& message)
+{
+    if (url.empty()) {
+        useStore(sqliteStore());
+        return true;
+    }
+    std::string problem;
+    const std::string server = serverName(url, problem);
+    if (server.empty()) {
+        message = "The database URL is not valid: " + withoutPassword(problem, url);
+        return false;
+    }
+    PGconn* probe = PQconnectdb(url.c_str());
+    const bool reached = probe && PQstatus(probe) == CONNECTION_OK;
+    std::string why = probe ? PQerrorMessage(probe) : "out of memory";
+    PQfinish(probe);
+    if (!reached) {
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
+            why.pop_back();
+        message = "Cannot reach the database server " + server + ": " + withoutPassword(why, url);
+        return false;
+    }
+    useStore(postgresStore(url));
+    return true;
+}
 
 } // namespace rt::files

@@ -6,16 +6,6 @@
 
 namespace rt::files {
 
-namespace {
-// Keeps the current error across clean-up steps that would overwrite it.
-struct SavedError {
-    int code = errorCode();
-    std::string text = fileError();
-    std::string driverCode = fileErrorCode();
-    void restore() const { code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code); }
-};
-} // namespace
-
 ThreadConnection& ThreadConnection::get()
 {
     thread_local ThreadConnection connection;
@@ -101,7 +91,7 @@ SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
         setError(Error::FileNotOpen);
         return nullptr;
     }
-    if (!connectionCurrent() && transaction_ == TransactionState::None)
+    if (!connectionCurrent() && transaction() == TransactionState::None)
         disconnect();
 
     std::unique_ptr<SqliteCursor>& cursor = cursors_[file.id];
@@ -131,17 +121,9 @@ SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
 
 // ---- transactions
 
-bool ThreadConnection::refuseWrite() const
-{
-    if (transaction_ != TransactionState::Failed)
-        return false;
-    failedCode_ == Error::FileSystemError ? setDriverError(failedText_, failedDriverCode_) : setError(failedCode_);
-    return true;
-}
-
 void ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files)
 {
-    if (transaction_ != TransactionState::None) {
+    if (transaction() != TransactionState::None) {
         setError(Error::TransactionActive);
         return;
     }
@@ -150,75 +132,25 @@ void ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files
     // two stations beginning over the same files never hold one each and wait for the other.
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     bool ok = db_.exec("BEGIN");
+    std::vector<std::atomic<std::uint64_t>*> writes;
     for (const TransactionFile& f : files) {
         // A write that changes nothing still takes the file's write lock, as BEGIN IMMEDIATE
         // would, but for this file only and in this order.
         ok = ok && db_.exec("DELETE FROM " + quoted(f.schema) + ".records WHERE rowid IS NULL");
-        transactionWrites_.push_back(f.writes);
+        writes.push_back(f.writes);
     }
-    if (ok) {
-        transaction_ = TransactionState::Active;
-        clearError();
-        return;
-    }
-    const SavedError failure;
-    if (!sqlite3_get_autocommit(db_.handle()))
-        db_.exec("ROLLBACK");
-    endTransaction();
-    failure.restore();
-    enterFailed();
+    started(ok, std::move(writes));
 }
 
-void ThreadConnection::refuseBegin()
+bool ThreadConnection::commitWork() { return db_.exec("COMMIT"); }
+
+bool ThreadConnection::rollbackWork()
 {
-    if (transaction_ == TransactionState::None)
-        enterFailed();
+    return !db_.isOpen() || sqlite3_get_autocommit(db_.handle()) || db_.exec("ROLLBACK");
 }
 
-void ThreadConnection::enterFailed()
+void ThreadConnection::ended()
 {
-    transaction_ = TransactionState::Failed;
-    failedCode_ = errorCode();
-    failedText_ = fileError();
-    failedDriverCode_ = fileErrorCode();
-}
-
-void ThreadConnection::commit()
-{
-    if (transaction_ != TransactionState::Active) {
-        endTransaction();
-        clearError();
-        return;
-    }
-    if (db_.exec("COMMIT")) {
-        endTransaction();
-        clearError();
-        return;
-    }
-    // A commit that could not finish must not leave the transaction open behind the caller's
-    // back: roll it back and leave the commit's error.
-    const SavedError failure;
-    rollback();
-    failure.restore();
-}
-
-void ThreadConnection::rollback()
-{
-    bool ok = true;
-    if (transaction_ == TransactionState::Active && !sqlite3_get_autocommit(db_.handle()))
-        ok = db_.exec("ROLLBACK");
-    for (auto* writes : transactionWrites_)
-        ++*writes;
-    endTransaction();
-    if (ok)
-        clearError();
-}
-
-void ThreadConnection::endTransaction()
-{
-    transaction_ = TransactionState::None;
-    transactionWrites_.clear();
-    failedCode_ = 0;
     if (db_.isOpen())
         db_.setBusyTimeout(DefaultBusyMilliseconds);
 }

@@ -11,14 +11,7 @@
 // data directory changes; cursors keep their place across that, only their statements are
 // prepared again.
 //
-// Transaction states of a thread:
-//
-//     NONE --logout ok--> ACTIVE --commit / rollback--> NONE
-//       |                                   
-//       +--logout fails--> FAILED --commit / rollback--> NONE
-//
-// In FAILED every write of the thread fails with the error that stopped the logout, so steps
-// that follow a failed start can never write outside the transaction they belong to.
+// Its transaction follows ThreadTransaction's states; a failed logout leads to FAILED.
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +23,7 @@
 
 #include "files/FileDriver.h"
 #include "files/Sqlite.h"
+#include "files/ThreadTransaction.h"
 
 namespace rt::files {
 
@@ -53,7 +47,7 @@ struct FileHandle {
 };
 
 
-class ThreadConnection {
+class ThreadConnection final : public ThreadTransaction {
 public:
     static ThreadConnection& get();
 
@@ -77,19 +71,12 @@ public:
     Connection& connection() { return db_; }
 
     // ---- transactions
-    TransactionState transaction() const { return transaction_; }
-    // In FAILED: leaves the error that stopped the logout and returns true.
-    bool refuseWrite() const;
     struct TransactionFile {
         std::string schema;                  // the file's attachment
         std::string path;                    // orders the locks the same way in every station
         std::atomic<std::uint64_t>* writes;  // bumped by a rollback: read-ahead is stale then
     };
     void begin(int waitSeconds, std::vector<TransactionFile> files);
-    // A transaction that could not start (a file not reachable): FAILED with the current error.
-    void refuseBegin();
-    void commit();
-    void rollback();
 
     static constexpr int DefaultBusyMilliseconds = 2000;
     static constexpr int CacheKiB = 16384; // per file and thread
@@ -100,7 +87,9 @@ private:
     bool connect(const FileHandle& file);
     bool attach(SqliteCursor& cursor, const FileHandle& file);
     void detach(SqliteCursor& cursor);
-    void endTransaction();
+    bool commitWork() override;
+    bool rollbackWork() override;
+    void ended() override;
 
     Connection db_; // declared first: the cursors' statements are finalized before it closes
     std::uint64_t epoch_ = 0;
@@ -110,12 +99,6 @@ private:
     std::uint64_t mainStorage_ = 0;
     std::unordered_map<std::uint64_t, std::unique_ptr<SqliteCursor>> cursors_;
 
-    TransactionState transaction_ = TransactionState::None;
-    int failedCode_ = 0;
-    std::string failedText_, failedDriverCode_;
-    std::vector<std::atomic<std::uint64_t>*> transactionWrites_;
-
-    void enterFailed();
 };
 
 } // namespace rt::files

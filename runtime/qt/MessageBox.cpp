@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Ownership.h"
 #include "core/Events.h"
 #include "core/Input.h"
 #include "core/Model.h"
@@ -59,6 +60,9 @@ void showMessageBox(const MessageCopy& m, QWidget* parent)
     box->setEscapeButton(cancel ? cancel : defaultButton ? defaultButton : only);
     // Other windows stay usable while the box waits: the runtime disables only its thread's.
     box->setWindowModality(Qt::NonModal);
+    // A caption with the close box alone: no minimise or maximise box.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ownBy(*box, parent);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box, id = m.id](QAbstractButton* b) {
         answer(box, id, b->property("zavoValue").toInt());
     });

@@ -19,6 +19,7 @@
 #include "Accessibility.h"
 #include "Controls.h"
 #include "MenuBar.h"
+#include "Ownership.h"
 #include "QtFrontEnd.h"
 #include "StatusBar.h"
 #include "Text.h"
@@ -43,8 +44,10 @@ protected:
     }
     void changeEvent(QEvent* event) override
     {
-        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            raiseOwned(*this, false); // a click on the frame leaves its forms and boxes above it
             view_.onActivated();
+        }
         QMainWindow::changeEvent(event);
     }
     bool event(QEvent* event) override
@@ -78,7 +81,7 @@ private:
 
 class OwnedWindow : public QWidget {
 public:
-    OwnedWindow(WindowView& view, QWidget* owner) : QWidget(owner, Qt::Window), view_(view) {}
+    OwnedWindow(WindowView& view, QWidget* owner, Qt::WindowFlags kind) : QWidget(owner, kind), view_(view) {}
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -102,7 +105,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     : frontEnd_(frontEnd), handle_(window.handle()), structure_(window.structure()), type_(window.type()),
       font_(windowFont(window.font()))
 {
-    units_ = DialogUnits::of(font_);
+    units_ = frontEnd.unitsOf(window.font());
     // The procedures measure in dialog units of this window's font.
     window.duX = units_.x();
     window.duY = units_.y();
@@ -114,8 +117,11 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     // maximised, so the document windows it holds (wider than the frame) fit inside it.
     if (type_ == WindowType::Frame)
         top_->showMaximized();
-    else
+    else {
+        if (type_ == WindowType::Window)
+            ownBy(*top_, frame);
         top_->show();
+    }
     if (QMdiSubWindow* sub = subWindow())
         sub->showNormal();
 }
@@ -140,12 +146,11 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
             qobject_cast<QMdiArea*>(frame->centralWidget())->addSubWindow(sub);
             top_ = sub;
         } else {
-            auto* owned = new OwnedWindow(*this, frame);
             // A window without a title (the splash) has no caption bar either: only a border.
-            if (window.title().empty()) {
-                owned->setWindowFlag(Qt::FramelessWindowHint);
+            const bool splash = window.title().empty();
+            auto* owned = new OwnedWindow(*this, frame, splash ? Qt::SplashScreen | Qt::FramelessWindowHint : Qt::Dialog);
+            if (splash)
                 owned->setStyleSheet("OwnedWindow { border: 1px solid palette(dark); }");
-            }
             auto* layout = new QVBoxLayout(owned);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(body_);

@@ -27,12 +27,19 @@ int print(const PrintJob& job);
 
 // A print job that takes its pages as they are finished, so a long report printed directly
 // reaches the printer while it runs instead of all at once when it closes. The job starts
-// with its first readable page; a printer that cannot make copies gets the further copies
-// when the stream ends. A file is written under a name of its own until the job ends, so a
-// job that does not end leaves nothing under the name of a finished one.
+// with its first readable page. Every job is a PDF until it ends: a file's is written under a
+// name of its own, a printer's into a private spool file that goes to CUPS only then, so a job
+// that does not end leaves nothing under the name of a finished one and prints nothing.
 class PrintStream {
 public:
-    explicit PrintStream(PrintJob job); // job.pages is ignored: pages come through add()
+    // What becomes of a page image once it has been sent.
+    enum class SentPages {
+        Keep,   // the caller's (a preview's listed pages)
+        Delete, // the stream's: deleted once sent, unless a later copy still needs it, so a
+                // long report printed directly holds one page on disk, not all of them
+    };
+    // `job.pages` is ignored: pages come through add().
+    explicit PrintStream(PrintJob job, SentPages sent = SentPages::Keep);
     ~PrintStream();
     PrintStream(const PrintStream&) = delete;
     PrintStream& operator=(const PrintStream&) = delete;
@@ -40,10 +47,9 @@ public:
     void add(const std::string& pageFile);
     // Finishes the job; returns the number of page images printed (one copy's worth).
     int end();
-    // The report was cancelled: a file job is dropped (the user hears of it when it would have
-    // been saved in the documents folder); a printer job ends with the pages sent so far, since
-    // Qt's CUPS printing cannot withdraw a job once it has begun. Destroying a stream before
-    // end() does the same, silently.
+    // The report was cancelled: the job is dropped, nothing of it reaches a printer or stays
+    // on disk (the user hears of it when it would have been saved in the documents folder).
+    // Destroying a stream before end() does the same, silently.
     void cancel();
 
 private:

@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cups/cups.h>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -140,9 +142,11 @@ Route route(const Settings& s, const std::string& device)
         r.printer = printerInfo(device, chosenHere ? choice.printer : std::string());
         r.to = r.printer.isNull() ? Route::To::Documents : Route::To::Printer;
     }
-    if (chosenHere && !choice.paper.empty() && r.to != Route::To::Sink &&
-        (r.to != Route::To::Printer || choice.printer.empty() ||
-         r.printer.printerName().toStdString() == choice.printer))
+    // The chosen paper goes with the choice: not to the tests' sink nor to a report's own device,
+    // and not to another printer than the chosen one (gone since, so the default stands in).
+    const bool chosenPrinterStands = r.to != Route::To::Printer || choice.printer.empty() ||
+                                     r.printer.printerName().toStdString() == choice.printer;
+    if (chosenHere && r.to != Route::To::Sink && chosenPrinterStands && !choice.paper.empty())
         r.paper = paperByKey(choice.paper, r.printer);
     if (!r.paper.isValid() && r.to == Route::To::Printer)
         r.paper = r.printer.defaultPageSize();
@@ -155,7 +159,7 @@ Route route(const Settings& s, const std::string& device)
 // printer. Decided and counted under the settings' lock.
 struct Destination {
     QString file;           // the finished job's name
-    QString partFile;       // the name it is written under until then
+    QString partFile;       // the name it is written under until then (a printer's: a private file)
     QPrinterInfo printer;
     QPageSize paper;        // for a report that names none
     bool toDocuments = false;
@@ -180,8 +184,30 @@ Destination destination(const PrintJob& job)
     if (!d.file.isEmpty()) {
         const QFileInfo info(d.file);
         d.partFile = info.dir().filePath("." + info.fileName() + "." + QString::number(++s.fileJobs) + ".part");
+    } else {
+        QTemporaryFile spool(QDir::temp().filePath("zavo-job-XXXXXX.pdf")); // owner-only
+        spool.setAutoRemove(false);
+        if (spool.open())
+            d.partFile = spool.fileName();
     }
     return d;
+}
+
+// Hands a finished job's PDF to the CUPS printer; blank, or what went wrong.
+std::string submit(const Destination& d, const PrintJob& job, const QPageSize& paper)
+{
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("media", paper.key().toUtf8().constData(), 0, &options);
+    if (job.copies > 1) {
+        count = cupsAddOption("copies", std::to_string(job.copies).c_str(), count, &options);
+        // Collated, as a report's copies are wanted; it also makes CUPS itself make the copies
+        // for a printer that ignores a copy count (cups-pdf does).
+        count = cupsAddOption("Collate", "True", count, &options);
+    }
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, d.printer.printerName().toUtf8().constData(),
+                                  d.partFile.toUtf8().constData(), job.title.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    return id > 0 ? std::string() : std::string(cupsLastErrorString());
 }
 
 void finished(const Destination& d)
@@ -200,19 +226,21 @@ void dropped(const Destination& d)
     s.filesBeingWritten.erase(d.file);
 }
 
+QPageSize paperOf(const PrintJob& job, const Destination& d)
+{
+    const QPageSize paper = windowsPaper(job.paper);
+    return paper.isValid() ? paper : d.paper;
+}
+
+// Every job is first a PDF: a printer's goes to CUPS when it ends (submit), and not at all when
+// it is cancelled, which Qt's own CUPS printing cannot do once a job has begun.
 void setUp(QPrinter& printer, const PrintJob& job, const Destination& d)
 {
-    if (!d.file.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(d.partFile);
-    } else {
-        printer.setPrinterName(d.printer.printerName());
-    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(d.partFile);
     printer.setDocName(QString::fromStdString(job.title));
     printer.setFullPage(true);
-    // Always set: Qt gives a CUPS printer the locale's paper, not the printer's default.
-    const QPageSize paper = windowsPaper(job.paper);
-    printer.setPageSize(paper.isValid() ? paper : d.paper);
+    printer.setPageSize(paperOf(job, d));
     printer.setPageOrientation(job.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -280,7 +308,8 @@ struct PrintStream::Private {
     Destination destination;
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
-    std::vector<std::string> printed; // for the further copies of a printer that cannot copy
+    std::vector<std::string> printed; // for the further copies of a PDF, which cannot copy
+    PrintStream::SentPages sent = PrintStream::SentPages::Keep;
     int passes = 1;
     bool failed = false;
     bool ended = false;
@@ -293,10 +322,10 @@ struct PrintStream::Private {
         destination = rt::printing::destination(job);
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         setUp(*printer, job, destination);
-        passes = printer->supportsMultipleCopies() ? 1 : std::max(1, job.copies);
-        if (passes > 1)
-            printer->setCopyCount(1);
-        if (!painter.begin(printer.get())) {
+        // CUPS makes a printer's copies; a PDF file gets its pages that many times.
+        passes = destination.file.isEmpty() ? 1 : std::max(1, job.copies);
+        printer->setCopyCount(1);
+        if (destination.partFile.isEmpty() || !painter.begin(printer.get())) {
             failed = true;
             dropped(destination);
             tell("The report could not be printed: " +
@@ -321,35 +350,41 @@ struct PrintStream::Private {
             send(page);
     }
 
-    // The finished file takes its name only now; a chosen file is written anew by each job.
-    bool publish()
+    // The finished file takes its name only now (a chosen file is written anew by each job); a
+    // printer's job goes to CUPS. Blank, or what went wrong.
+    std::string publish()
     {
         const QString& file = destination.file;
-        if (file.isEmpty())
-            return true;
+        if (file.isEmpty()) {
+            const std::string failure = submit(destination, job, paperOf(job, destination));
+            QFile::remove(destination.partFile);
+            return failure.empty() ? failure
+                                   : "the printer " + destination.printer.printerName().toStdString() +
+                                         " did not take it (" + failure + ")";
+        }
         QFile::remove(file);
-        return QFile::rename(destination.partFile, file);
+        return QFile::rename(destination.partFile, file) ? std::string() : "cannot write " + file.toStdString();
     }
 
-    // Ends a job that did not finish: a file is removed, a printer job goes out as it is.
+    // Ends a job that did not finish: nothing of it is kept, nothing reaches a printer.
     void drop()
     {
         ended = true;
         if (!printer || failed)
             return;
         painter.end();
-        if (!destination.file.isEmpty())
-            QFile::remove(destination.partFile);
+        QFile::remove(destination.partFile);
         dropped(destination);
     }
 
     int sentPages = 0;
 };
 
-PrintStream::PrintStream(PrintJob job) : d(std::make_unique<Private>())
+PrintStream::PrintStream(PrintJob job, SentPages sent) : d(std::make_unique<Private>())
 {
     d->job = std::move(job);
     d->job.pages.clear();
+    d->sent = sent;
 }
 
 PrintStream::~PrintStream()
@@ -373,6 +408,8 @@ void PrintStream::add(const std::string& pageFile)
         return;
     d->send(page);
     d->printed.push_back(pageFile);
+    if (d->sent == SentPages::Delete && d->passes == 1)
+        QFile::remove(QString::fromStdString(clip(pageFile)));
 }
 
 int PrintStream::end()
@@ -386,9 +423,9 @@ int PrintStream::end()
         for (const std::string& file : d->printed)
             d->resend(file);
     d->painter.end();
-    if (!d->publish()) {
+    if (const std::string failure = d->publish(); !failure.empty()) {
         dropped(d->destination);
-        tell("The report could not be printed: cannot write " + d->destination.file.toStdString() + ".");
+        tell("The report could not be printed: " + failure + ".");
         return 0;
     }
     finished(d->destination);

@@ -11,8 +11,8 @@ namespace rt::printing {
 // test can read each job back. Calling it again starts the numbering anew.
 void usePdfSink(const std::string& pdfPath);
 
-// The default: QPrinter to the report's device, else the chosen, else the default CUPS
-// printer. When the system has no printer at all, the job goes to a PDF in the user's
+// The default: the report's device, else the chosen, else the default CUPS printer (the pages
+// drawn by QPrinter into a PDF that goes to CUPS when the job ends; the copies CUPS makes). When the system has no printer at all, the job goes to a PDF in the user's
 // documents folder, named after the report ("Labels.pdf", then "Labels-2.pdf", ... never over
 // an earlier one), and the runtime says where (a message from the printing thread).
 //

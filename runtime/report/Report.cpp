@@ -64,10 +64,8 @@ struct Report::Private {
             return c.text;
         case ReportControlType::Field:
             return clip(fieldText(c));
-        case ReportControlType::Count: {
-            const int n = c.counts.empty() ? groupTotal : countOf(c.counts);
-            return trimmed(format(Dec(n), c.picture));
-        }
+        case ReportControlType::Count:
+            return countText(c.counts.empty() ? groupTotal : countOf(c.counts), c.picture);
         case ReportControlType::Box:
             break;
         }
@@ -81,6 +79,14 @@ struct Report::Private {
         if (Picture::parse(c.picture).kind == Picture::Kind::Number)
             return trimmed(format(deformat(value), c.picture));
         return formatText(value, c.picture);
+    }
+
+    // A count is shown in full even when it has more digits than its picture gives it (the
+    // labels' three digits with thousands of labels): '#'s would hide how many were printed.
+    static std::string countText(int n, const std::string& picture)
+    {
+        const std::string shown = trimmed(format(Dec(n), picture));
+        return shown.find('#') == std::string::npos ? shown : std::to_string(n);
     }
 
     int countOf(std::string_view band) const
@@ -118,7 +124,7 @@ struct Report::Private {
         }
         // Printed directly: the page goes to the printer now, while the report runs.
         if (!stream)
-            stream = std::make_unique<printing::PrintStream>(jobHeader());
+            stream = std::make_unique<printing::PrintStream>(jobHeader(), printing::PrintStream::SentPages::Delete);
         stream->add(file);
     }
 

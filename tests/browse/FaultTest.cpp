@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "BrowseFixture.h"
 #include "FaultVfs.h"
@@ -41,7 +42,7 @@ constexpr std::int16_t CascadeFamily = 1;
 constexpr std::int16_t RelationFamily = 2;
 constexpr int CascadeRelations = 50;
 
-enum class Action { InsertPerson, ChangePerson, CascadeDelete, InsertRelation, ChangeRelation };
+enum class Action { InsertPerson, ChangePerson, CascadeDelete, InsertRelation, ChangeRelation, DeleteRelation };
 
 const char* nameOf(Action a)
 {
@@ -51,6 +52,7 @@ const char* nameOf(Action a)
     case Action::CascadeDelete: return "CascadeDelete";
     case Action::InsertRelation: return "InsertRelation";
     case Action::ChangeRelation: return "ChangeRelation";
+    case Action::DeleteRelation: return "DeleteRelation";
     }
     return "";
 }
@@ -63,7 +65,8 @@ std::string warningOf(Action a)
     case Action::InsertRelation: return "Record Insert Error";
     case Action::ChangePerson:
     case Action::ChangeRelation: return "Update Operation Error";
-    case Action::CascadeDelete: return "Delete Operation Error";
+    case Action::CascadeDelete:
+    case Action::DeleteRelation: return "Delete Operation Error";
     }
     return "";
 }
@@ -133,10 +136,12 @@ protected:
     struct Run {
         std::int32_t response = 0;
         std::vector<std::string> told; // the message boxes shown from the user's step on
+        bool retried = false;          // the user tried again after a failure
     };
+    enum class Retry { Never, Once };
     // The action to its end, `beforeStep` run just before the user's step that does the work;
     // the files are closed after it.
-    Run run(Action action, const std::function<void()>& beforeStep = {})
+    Run run(Action action, const std::function<void()>& beforeStep = {}, Retry retry = Retry::Never)
     {
         DirectCall call;
         prepare(action, call);
@@ -144,8 +149,8 @@ protected:
         if (beforeStep)
             beforeStep();
         act(action);
-        finish(call);
-        return {call.response, newMessages()};
+        const bool retried = finish(call, retry);
+        return {call.response, newMessages(), retried};
     }
     // The action on the files as they start, with nothing failing: what "after" holds.
     Stored cleanRun(Action action)
@@ -184,9 +189,10 @@ private:
     // work; then that step.
     void prepare(Action action, DirectCall& call);
     void act(Action action);
-    // Answers whatever the program asks without trying again or saving, and leaves the form,
-    // until the call has returned.
-    void finish(DirectCall& call);
+    // Answers whatever the program asks and leaves the form, until the call has returned; tries
+    // the failed write again (once) only when told to: a Yes to "try to save again?", or OK again
+    // on an insert form that stayed open. True when it tried again.
+    bool finish(DirectCall& call, Retry retry);
 
     std::string dataDir_, pristine_;
 };
@@ -214,8 +220,11 @@ void FormWrites::prepare(Action action, DirectCall& call)
         callDirect(call, REQ::DELETE, UPDATEPROC, [] { readPerson("Ann Archer"); });
         break; // "Confirm Delete" is up
     case Action::InsertRelation:
-    case Action::ChangeRelation: {
-        const std::int32_t request = action == Action::InsertRelation ? REQ::INSERT : REQ::CHANGE;
+    case Action::ChangeRelation:
+    case Action::DeleteRelation: {
+        const std::int32_t request = action == Action::InsertRelation ? REQ::INSERT
+                                     : action == Action::ChangeRelation ? REQ::CHANGE
+                                                                        : REQ::DELETE;
         callDirect(call, request, ZEVEZICUPDATE, [request] {
             clear(NPD);
             NPD.FAMILYNBR = RelationFamily;
@@ -226,7 +235,8 @@ void FormWrites::prepare(Action action, DirectCall& call)
             zavo::relationsFile().setFromBuffer(zavo::CHI_FAMILYNBR_KE());
             zavo::relationsFile().next(); // "Kim", current in the file
         });
-        ui.type(*relationForm(), RelationForm::CHI_CHILDNAME, request == REQ::INSERT ? "Lee" : "Kip");
+        if (request != REQ::DELETE) // a delete asks "Confirm Delete"
+            ui.type(*relationForm(), RelationForm::CHI_CHILDNAME, request == REQ::INSERT ? "Lee" : "Kip");
         break;
     }
     }
@@ -237,25 +247,31 @@ void FormWrites::act(Action action)
     switch (action) {
     case Action::InsertPerson:
     case Action::ChangePerson: ui.press(*personForm(), PersonForm::OK); break;
-    case Action::CascadeDelete: ui.answer(rt::Button::Ok); break;
+    case Action::CascadeDelete:
+    case Action::DeleteRelation: ui.answer(rt::Button::Ok); break;
     case Action::InsertRelation:
     case Action::ChangeRelation: ui.press(*relationForm(), RelationForm::OK); break;
     }
 }
 
-void FormWrites::finish(DirectCall& call)
+bool FormWrites::finish(DirectCall& call, Retry retry)
 {
+    bool retried = false;
+    const auto tryAgain = [&] { return retry == Retry::Once && !std::exchange(retried, true); };
     for (int step = 0; step < 20 && !call.returned(); ++step) {
         if (const rt::MessageRequest* box = ui.messageBox()) {
-            // "Try to save again?" and "Save the changes?" are answered No; the rest have OK.
-            const bool hasNo = box->caption == "Record Update Error" || box->caption == "Update Cancelled";
-            ui.answer(hasNo ? rt::Button::No : rt::Button::Ok);
+            // "Save the changes?" is answered No; the rest have OK.
+            if (box->caption == "Record Update Error")
+                ui.answer(tryAgain() ? rt::Button::Yes : rt::Button::No);
+            else
+                ui.answer(box->caption == "Update Cancelled" ? rt::Button::No : rt::Button::Ok);
         } else if (rt::Window* form = personForm()) {
-            ui.press(*form, PersonForm::CANCEL);
+            ui.press(*form, tryAgain() ? PersonForm::OK : PersonForm::CANCEL);
         } else if (rt::Window* form = relationForm()) {
-            ui.press(*form, RelationForm::CANCEL);
+            ui.press(*form, tryAgain() ? RelationForm::OK : RelationForm::CANCEL);
         }
     }
+    return retried;
 }
 
 std::string testName(const ::testing::TestParamInfo<Action>& info) { return nameOf(info.param); }
@@ -276,11 +292,11 @@ protected:
         FormWrites::TearDown();
     }
     // The action with `fault` at its `nth` operation; false when it made fewer.
-    bool fired(Action action, const Fault& fault, int nth, Run& result)
+    bool fired(Action action, const Fault& fault, int nth, Run& result, Retry retry = Retry::Never)
     {
         restorePristine();
         rt::files::useVfs(FaultVfs::Name);
-        result = run(action, [&] { vfs_.arm(fault.operation, nth, fault.failure); });
+        result = run(action, [&] { vfs_.arm(fault.operation, nth, fault.failure); }, retry);
         const bool fired = vfs_.fired();
         vfs_.disarm();
         rt::files::useVfs(""); // the files are looked at as the next start opens them
@@ -296,14 +312,22 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
     const Stored after = cleanRun(action);
     for (const Fault& fault : Faults) {
         const std::string what = std::string(FaultVfs::name(fault.failure)) + " at " + FaultVfs::name(fault.operation);
-        int points = 0;
+        int points = 0, refused = 0;
         Run r;
         for (int nth = 1; fired(action, fault, nth, r); ++nth) {
             ASSERT_LT(nth, 5000) << "the action never ends";
             ++points;
-            expectBeforeOrAfter(action, r, after, what + " " + std::to_string(nth));
+            const std::string where = what + " " + std::to_string(nth);
+            if (expectBeforeOrAfter(action, r, after, where) || fault.failure == FaultVfs::PowerLoss)
+                continue;
+            // The fault has passed: trying again in the same form writes, as if nothing had failed.
+            ++refused;
+            ASSERT_TRUE(fired(action, fault, nth, r, Retry::Once));
+            EXPECT_TRUE(r.retried) << where;
+            EXPECT_EQ(r.response, RESP::COMPLETED) << where << ", tried again: told " << joined(r.told);
+            EXPECT_EQ(stored(), after) << where << ", tried again";
         }
-        std::printf("%s: %s, %d points\n", nameOf(action), what.c_str(), points);
+        std::printf("%s: %s, %d points, %d refused and tried again\n", nameOf(action), what.c_str(), points, refused);
         RecordProperty(what, points);
         if (fault.operation != FaultVfs::Truncate) {
             EXPECT_GT(points, 0) << what << ": the action made none, the test saw nothing";
@@ -313,7 +337,7 @@ TEST_P(FaultTest, EveryFailingFileOperationLeavesTheDataWhollyBeforeOrAfterAndSa
 
 INSTANTIATE_TEST_SUITE_P(Actions, FaultTest,
                          ::testing::Values(Action::InsertPerson, Action::ChangePerson, Action::CascadeDelete,
-                                           Action::InsertRelation, Action::ChangeRelation),
+                                           Action::InsertRelation, Action::ChangeRelation, Action::DeleteRelation),
                          testName);
 
 // ---- a real full disk: the data folder on a small file system of its own

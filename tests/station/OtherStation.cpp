@@ -1,4 +1,5 @@
-// Another station for the tests: a second copy of the program working on the same files in DIR.
+// Another station for the tests: a second copy of the program working on the same files in DIR
+// (a folder of SQLite files, or the URL of a PostgreSQL server).
 //
 // On the people and relations files (through the data layer, as the program does):
 //   other_station DIR change NAME FIELD VALUE  FIELD addr1 or name: changes that field of the person
@@ -12,6 +13,9 @@
 //     KILL: when the station is killed by SIGKILL while it works: "N" just before its N-th
 //     change of a file on disk (a write, sync or truncation), "Nus" after N microseconds;
 //     "0" never.
+//   other_station DIR race NAME VALUE          reads the person as a form would, says "ready",
+//                                              waits for a line, then changes addr1 to VALUE
+//                                              through the people update rule
 //   other_station DIR hold-people              holds the people file in a transaction with a
 //                                              write, says "holding", waits for the end of input
 // On the driver's item files (tests of the driver):
@@ -40,6 +44,7 @@
 #include "data/Integrity.h"
 #include "data/Records.h"
 #include "files/Sqlite.h"
+#include "files/StoreChoice.h"
 #include "testing/Headless.h"
 
 namespace {
@@ -153,6 +158,18 @@ Status onPerson(const std::vector<std::string>& args)
         zavo::relationsFile().put();
         return outcome();
     }
+    if (command == "race" && args.size() == 3) {
+        const PeopleRecord saved = NPD;
+        say("ready");
+        char c;
+        while (::read(0, &c, 1) == 1 && c != '\n') {
+        }
+        rt::assignText(NPD.ADDR1, args[2]);
+        const int result = zavo::peopleUpdateRule(&saved, sizeof saved);
+        if (result == 0)
+            say("done");
+        return result == 0 ? Done : Failed;
+    }
     if (command == "cascade" && args.size() == 3) {
         zavo::useRelationsFile();
         killAt(args[2]);
@@ -239,7 +256,13 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return BadCommand;
-    rt::DataFile::setDirectory(argv[1]);
+    const std::string where = argv[1];
+    std::string message;
+    if (where.rfind("postgres", 0) == 0 && !rt::files::chooseStore(where, message)) {
+        say("failed " + message);
+        return NotOpened;
+    }
+    rt::DataFile::setDirectory(where);
     const std::vector<std::string> args(argv + 2, argv + argc);
     const bool onItems = args[0].ends_with("-items") || args[0].ends_with("-item");
     return onItems ? onItemFiles(args) : onPeopleFiles(args);

@@ -73,6 +73,13 @@ public:
             line += c;
         return line;
     }
+    // Sends a line to the station's input.
+    void writeLine(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        if (::write(in_, text.data(), text.size()) != ssize_t(text.size()))
+            std::abort();
+    }
     // Lets the station finish and returns its exit status (as waitpid gives it).
     int finish()
     {

@@ -7,6 +7,7 @@
 
 #include "Items.h"
 #include "Station.h"
+#include "StoreUnderTest.h"
 #include "TextWidths.h"
 #include "core/Errors.h"
 
@@ -15,11 +16,12 @@ namespace Error = rt::Error;
 
 namespace {
 
-class ItemFile : public ::testing::Test {
+// The item file, created empty in the store of `driver` and opened.
+class ItemFileBase : public ::testing::Test {
 protected:
-    void SetUp() override
+    void startFiles(Driver driver)
     {
-        DataFile::setDirectory(dir.path());
+        store.emplace(driver, dir.path());
         items().create();
         ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
         items().open();
@@ -66,12 +68,33 @@ protected:
     using Names = std::vector<std::string>;
 
     TempDir dir;
+    std::optional<StoreUnderTest> store;
 };
 
-TEST(DataFileOpen, MissingFileThenCreatedThenAlreadyOpen)
+// The driver's cases, run against each driver.
+class ItemFile : public ItemFileBase, public ::testing::WithParamInterface<Driver> {
+protected:
+    void SetUp() override { startFiles(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(Drivers, ItemFile, BothDrivers, driverName);
+
+// Cases about SQLite's files themselves.
+class SqliteItemFile : public ItemFileBase {
+protected:
+    void SetUp() override { startFiles(Driver::Sqlite); }
+};
+
+class FreshStore : public ::testing::TestWithParam<Driver> {};
+INSTANTIATE_TEST_SUITE_P(Drivers, FreshStore, BothDrivers, driverName);
+
+TEST_P(FreshStore, MissingFileThenCreatedThenAlreadyOpen)
 {
     TempDir dir;
-    DataFile::setDirectory(dir.path());
+    const StoreUnderTest store(GetParam(), dir.path());
+    auto stored = [&] {
+        return store.isServer() ? store.database().value("SELECT to_regclass('items') IS NOT NULL") == "t"
+                                : std::filesystem::exists(dir.file("ITEMS.db"));
+    };
     items().open();
     EXPECT_EQ(rt::errorCode(), Error::FileNotFound);
     EXPECT_FALSE(items().isOpen());
@@ -79,10 +102,10 @@ TEST(DataFileOpen, MissingFileThenCreatedThenAlreadyOpen)
     EXPECT_EQ(rt::errorCode(), Error::FileNotOpen);
 
     items().create();
-    EXPECT_EQ(rt::errorCode(), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.file("ITEMS.db")));
+    EXPECT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_TRUE(stored());
     items().open();
-    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(rt::errorCode(), 0) << rt::fileError();
     items().open();
     EXPECT_EQ(rt::errorCode(), Error::FileAlreadyOpen);
     EXPECT_TRUE(items().isOpen());
@@ -90,9 +113,10 @@ TEST(DataFileOpen, MissingFileThenCreatedThenAlreadyOpen)
     EXPECT_EQ(items().records(), 0);
     items().close();
     EXPECT_FALSE(items().isOpen());
+    EXPECT_EQ(std::filesystem::exists(dir.file("ITEMS.db")), !store.isServer()); // a server store writes no file
 }
 
-TEST_F(ItemFile, KeyOrderIgnoresAsciiCaseAndKeepsEqualEntriesInFileOrder)
+TEST_P(ItemFile, KeyOrderIgnoresAsciiCaseAndKeepsEqualEntriesInFileOrder)
 {
     addAll({"smith", "Adams", "SMITH", "jones", "baker"});
     EXPECT_EQ(items().records(), 5);
@@ -111,7 +135,7 @@ TEST_F(ItemFile, KeyOrderIgnoresAsciiCaseAndKeepsEqualEntriesInFileOrder)
     EXPECT_EQ(readAll(), (Names{"smith", "Adams", "SMITH", "jones", "baker"}));
 }
 
-TEST_F(ItemFile, FromBufferStartsAtTheFirstEntryNotBelowIt)
+TEST_P(ItemFile, FromBufferStartsAtTheFirstEntryNotBelowIt)
 {
     add("smith", 2);
     add("Adams", 1);
@@ -142,7 +166,7 @@ TEST_F(ItemFile, FromBufferStartsAtTheFirstEntryNotBelowIt)
     }
 }
 
-TEST_F(ItemFile, ResetOnAPositionReadsItsRecordEitherWay)
+TEST_P(ItemFile, ResetOnAPositionReadsItsRecordEitherWay)
 {
     addAll({"anna", "bert", "bert", "carl", "dora"});
     const std::string secondBert = positionOf("bert", byName()); // the first bert found
@@ -171,7 +195,7 @@ TEST_F(ItemFile, ResetOnAPositionReadsItsRecordEitherWay)
     EXPECT_LE(secondBert.size(), 255u);
 }
 
-TEST_F(ItemFile, ResetOnADeletedRecordLandsWhereItWasAndRegetFails)
+TEST_P(ItemFile, ResetOnADeletedRecordLandsWhereItWasAndRegetFails)
 {
     addAll({"anna", "bert", "carl", "dora"});
     const std::string carl = positionOf("carl", byName());
@@ -203,7 +227,7 @@ TEST_F(ItemFile, ResetOnADeletedRecordLandsWhereItWasAndRegetFails)
     }
 }
 
-TEST_F(ItemFile, WritesGoToTheCurrentRecord)
+TEST_P(ItemFile, WritesGoToTheCurrentRecord)
 {
     items().put();
     EXPECT_EQ(rt::errorCode(), Error::RecordNotAvailable);
@@ -240,18 +264,21 @@ TEST_F(ItemFile, WritesGoToTheCurrentRecord)
     EXPECT_EQ(rt::errorCode(), Error::RecordNotAvailable);
 }
 
-TEST_F(ItemFile, BytesIsTheFileSizeUntilAReadThenTheRecordSize)
+TEST_P(ItemFile, BytesIsTheFileSizeUntilAReadThenTheRecordSize)
 {
     add("anna");
     items().set();
-    EXPECT_EQ(items().bytes(), std::int64_t(std::filesystem::file_size(dir.file("ITEMS.db"))));
+    const std::int64_t stored = store->isServer()
+                                    ? std::stoll(store->database().value("SELECT pg_table_size('items')"))
+                                    : std::int64_t(std::filesystem::file_size(dir.file("ITEMS.db")));
+    EXPECT_EQ(items().bytes(), stored);
     items().next();
     EXPECT_EQ(items().bytes(), 12 + 2 + 8) << "the declared record, a byte a character";
     items().set();
     EXPECT_GT(items().bytes(), 22);
 }
 
-TEST_F(ItemFile, TextIsStoredByteForByteWithinItsWidth)
+TEST_P(ItemFile, TextIsStoredByteForByteWithinItsWidth)
 {
     struct Case {
         const char* given;
@@ -286,7 +313,7 @@ TEST_F(ItemFile, TextIsStoredByteForByteWithinItsWidth)
     EXPECT_EQ(itemName(), "x'); DROP--");
 }
 
-TEST_F(ItemFile, QuickScanReadsAheadWithoutChangingWhatIsRead)
+TEST_P(ItemFile, QuickScanReadsAheadWithoutChangingWhatIsRead)
 {
     for (int i = 0; i < 100; ++i)
         add("n" + std::to_string(1000 + (i * 37) % 100), std::int16_t(i));
@@ -323,7 +350,7 @@ TEST_F(ItemFile, QuickScanReadsAheadWithoutChangingWhatIsRead)
     EXPECT_EQ(items().send("QUICKSCAN=off"), "on");
 }
 
-TEST_F(ItemFile, EachThreadHasItsOwnPlaceAndRecordBuffer)
+TEST_P(ItemFile, EachThreadHasItsOwnPlaceAndRecordBuffer)
 {
     addAll({"anna", "bert", "carl", "dora"});
     items().set(byName());
@@ -371,7 +398,7 @@ std::int64_t selectNumber(const std::string& path, const std::string& sql)
 
 // A thread keeps a closed file attached for its next open, so that open must still read the file
 // as it is now: written meanwhile by another program, or replaced by another file.
-TEST_F(ItemFile, AReopenReadsTheFileAsItIsNow)
+TEST_F(SqliteItemFile, AReopenReadsTheFileAsItIsNow)
 {
     add("first");
     items().set(byName());
@@ -408,15 +435,19 @@ TEST_F(ItemFile, AReopenReadsTheFileAsItIsNow)
 
 // A text field holds its width in characters of any script, whether the text comes through the
 // record buffer or was stored longer by another program; the key finds it by its whole text.
-TEST_F(ItemFile, TextFieldsHoldTheirWidthInCharactersOfAnyScript)
+TEST_P(ItemFile, TextFieldsHoldTheirWidthInCharactersOfAnyScript)
 {
     const auto cases = testing_texts::textWidthCases(decltype(Item::NAME)::width);
     for (std::size_t i = 0; i < cases.size(); ++i)
         add(cases[i].typed, std::int16_t(i));
     items().close();
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        runSql(dir.file("ITEMS.db"), "INSERT INTO records(NAME, CODE, NOTE) VALUES ('" + cases[i].typed + "', " +
-                                         std::to_string(1000 + i) + ", '')");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string values = "('" + cases[i].typed + "', " + std::to_string(1000 + i) + ", '')";
+        if (store->isServer())
+            ASSERT_EQ(store->database().exec("INSERT INTO items (name, code, note) VALUES " + values), "");
+        else
+            runSql(dir.file("ITEMS.db"), "INSERT INTO records(NAME, CODE, NOTE) VALUES " + values);
+    }
     items().open();
     ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -444,19 +475,90 @@ void damageIndex(const std::string& path, const std::string& index)
     f.write(garbage.data(), std::streamsize(garbage.size()));
 }
 
-class StoredFile : public ItemFile {
+// The item file filled with 300 items and closed, in the store of `driver`.
+class FilledFile : public ItemFileBase {
 protected:
-    void SetUp() override
+    void fill(Driver driver)
     {
-        ItemFile::SetUp();
+        startFiles(driver);
         rt::logout(2, {&items()});
         for (int i = 0; i < 300; ++i)
             add("name" + std::to_string(i), std::int16_t(i % 7));
         rt::commit();
         items().close();
     }
+    void expectRebuiltAndWhole()
+    {
+        items().build();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+        items().open();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+        EXPECT_EQ(items().records(), 300);
+        setItem("name150", 0);
+        items().setFromBuffer(byName());
+        items().next();
+        EXPECT_EQ(itemName(), "name150");
+        items().close();
+    }
+    DataFile narrowerItems() const
+    {
+        rt::FileDecl other = itemDeclaration();
+        other.fields[2].width = 6; // NOTE shorter
+        other.recordSize -= 2;
+        return DataFile(other, [] { return reinterpret_cast<char*>(&ITM); });
+    }
+};
+
+class StoredFile : public FilledFile {
+protected:
+    void SetUp() override { fill(Driver::Sqlite); }
     std::string path() const { return dir.file("ITEMS.db"); }
 };
+
+// The same file checks on the server: a table and its indexes.
+class StoredTable : public FilledFile {
+protected:
+    void SetUp() override { fill(Driver::Postgres); }
+    void sql(const std::string& statement) { ASSERT_EQ(store->database().exec(statement), "") << statement; }
+};
+
+TEST_F(StoredTable, MissingOrDamagedKeysAreFoundAndRebuilt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing index", "DROP INDEX items_key2"},
+        {"index of other components", "DROP INDEX items_key1; CREATE INDEX items_key1 ON items (note, id)"},
+        {"index folded another way", "DROP INDEX items_key1; CREATE INDEX items_key1 ON items (lower(name), id)"},
+        {"index not declared", "CREATE INDEX items_key3 ON items (note)"},
+        {"index left invalid", "UPDATE pg_index SET indisvalid = false WHERE indexrelid = 'items_key1'::regclass"},
+        {"no primary key", "ALTER TABLE items DROP CONSTRAINT items_pkey"},
+    };
+    for (const auto& [what, damage] : cases) {
+        SCOPED_TRACE(what);
+        sql(damage);
+        items().open();
+        EXPECT_EQ(rt::errorCode(), Error::KeysInvalid);
+        EXPECT_FALSE(items().isOpen());
+        expectRebuiltAndWhole();
+    }
+}
+
+TEST_F(StoredTable, AnotherLayoutIsRefusedAndLeftAlone)
+{
+    DataFile narrower = narrowerItems();
+    narrower.open();
+    EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration);
+    narrower.build();
+    EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration);
+
+    for (const char* change : {"ALTER TABLE items ADD COLUMN extra text",
+                               "ALTER TABLE items DROP COLUMN extra, ALTER COLUMN code TYPE integer"}) {
+        SCOPED_TRACE(change);
+        sql(change);
+        items().open();
+        EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration);
+    }
+    EXPECT_EQ(store->database().value("SELECT count(*) FROM items"), "300");
+}
 
 TEST_F(StoredFile, DamagedOrMissingKeysAreFoundAndRebuilt)
 {
@@ -477,26 +579,14 @@ TEST_F(StoredFile, DamagedOrMissingKeysAreFoundAndRebuilt)
         EXPECT_EQ(rt::errorCode(), Error::KeysInvalid);
         EXPECT_FALSE(items().isOpen());
 
-        items().build();
-        ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
-        items().open();
-        ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
-        EXPECT_EQ(items().records(), 300);
+        expectRebuiltAndWhole();
         EXPECT_EQ(selectNumber(path(), "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
-        setItem("name150", 0);
-        items().setFromBuffer(byName());
-        items().next();
-        EXPECT_EQ(itemName(), "name150");
-        items().close();
     }
 }
 
 TEST_F(StoredFile, AnotherLayoutIsRefusedAndLeftAlone)
 {
-    rt::FileDecl other = itemDeclaration();
-    other.fields[2].width = 6; // NOTE shorter
-    other.recordSize -= 2;
-    DataFile narrower(other, [] { return reinterpret_cast<char*>(&ITM); });
+    DataFile narrower = narrowerItems();
     narrower.open();
     EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration);
     narrower.build();

@@ -2,6 +2,7 @@
 
 #include "Items.h"
 #include "Station.h"
+#include "StoreUnderTest.h"
 #include "core/Errors.h"
 
 using rt::DataFile;
@@ -9,11 +10,11 @@ namespace Error = rt::Error;
 
 namespace {
 
-class TwoFiles : public ::testing::Test {
+class TwoFiles : public ::testing::TestWithParam<Driver> {
 protected:
     void SetUp() override
     {
-        DataFile::setDirectory(dir.path());
+        store.emplace(GetParam(), dir.path());
         for (DataFile* f : {&items(), &others()}) {
             f->create();
             f->open();
@@ -37,13 +38,25 @@ protected:
         std::vector<std::string> args = {command};
         if (argument)
             args.emplace_back(argument);
-        return Station(otherStation(dir.path(), args));
+        return Station(otherStation(store->location(), args));
+    }
+    // What each driver says when another station holds the files: SQLite's SQLITE_BUSY, the
+    // server's lock_not_available.
+    void expectLockedOut() const
+    {
+        EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+        if (store->isServer())
+            EXPECT_EQ(rt::fileErrorCode(), "55P03") << rt::fileError();
+        else
+            EXPECT_EQ(std::stoi(rt::fileErrorCode()) & 0xFF, 5) << rt::fileError();
     }
 
     TempDir dir;
+    std::optional<StoreUnderTest> store;
 };
+INSTANTIATE_TEST_SUITE_P(Drivers, TwoFiles, BothDrivers, driverName);
 
-TEST_F(TwoFiles, ATransactionWritesBothFilesOrNeither)
+TEST_P(TwoFiles, ATransactionWritesBothFilesOrNeither)
 {
     rt::logout(2, {&items(), &others()});
     ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
@@ -64,7 +77,7 @@ TEST_F(TwoFiles, ATransactionWritesBothFilesOrNeither)
     EXPECT_EQ(others().records(), 1);
 }
 
-TEST_F(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
+TEST_P(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
 {
     for (const char* ending : {"rollback", "commit"}) {
         SCOPED_TRACE(ending);
@@ -74,8 +87,7 @@ TEST_F(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
 
         for (DataFile* file : {&items(), &others()}) {
             rt::logout(0, {file});
-            EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
-            EXPECT_EQ(std::stoi(rt::fileErrorCode()) & 0xFF, 5) << rt::fileError(); // SQLITE_BUSY
+            expectLockedOut();
             // Nothing that follows the failed start may write outside a transaction.
             setItem("mine", 2);
             file->add();
@@ -95,7 +107,7 @@ TEST_F(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
     }
 }
 
-TEST_F(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
+TEST_P(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
 {
     for (const char* name : {"anna", "carl"}) {
         setItem(name, 1);
@@ -109,6 +121,81 @@ TEST_F(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
     ASSERT_EQ(other.readLine(), "done");
     items().next();
     EXPECT_EQ(itemName(), "bert");
+}
+
+// A write that failed and was rolled back is tried again on the record it was on: the rollback
+// brings the current record back with the files.
+TEST_P(TwoFiles, ARollbackGivesBackTheRecordThatWasCurrent)
+{
+    const rt::FileKey& byName = items().key("ITM:NAME");
+    for (const char* name : {"anna", "bert"})
+        addToBoth(name);
+    struct Case {
+        const char* what;
+        void (*inTransaction)(const rt::FileKey& key, const std::string& position);
+    } cases[] = {
+        {"deleted", [](const rt::FileKey&, const std::string&) { items().remove(); }},
+        {"re-read of a record gone", [](const rt::FileKey& key, const std::string&) {
+             items().reget(key, "not a position");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        items().set(byName);
+        items().next();
+        ASSERT_EQ(itemName(), "anna");
+        const std::string position = items().position(byName);
+        rt::logout(2, {&items()});
+        c.inTransaction(byName, position);
+        EXPECT_EQ(items().position(byName), "") << "no record is current inside the transaction";
+        rt::rollback();
+        EXPECT_EQ(items().position(byName), position);
+        setItem("anna", 7);
+        items().put();
+        EXPECT_EQ(rt::errorCode(), 0) << "the record that was current is written";
+        items().reget(byName, position);
+        EXPECT_EQ(ITM.CODE, 7);
+    }
+    EXPECT_EQ(items().records(), 2);
+}
+
+// The server ends a connection while its transaction runs (as when the network or the server
+// goes away): what the transaction wrote is gone, its next write and its commit say so, and the
+// thread goes on with a new connection.
+TEST(ServerConnection, ALostConnectionRollsBackItsTransactionAndSaysSo)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    items().create();
+    items().open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    rt::logout(2, {&items()});
+    setItem("lost", 1);
+    items().add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    ASSERT_EQ(store.database().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+                                    store.database().schema() + "' AND pid <> pg_backend_pid()"),
+              "");
+
+    setItem("after", 2);
+    items().add();
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    const std::string lost = rt::fileError();
+    EXPECT_FALSE(lost.empty());
+    items().add(); // still the same transaction: refused, never written on a new connection
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    rt::commit();
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    EXPECT_EQ(rt::fileError(), lost);
+    EXPECT_FALSE(rt::inTransaction());
+
+    EXPECT_EQ(items().records(), 0);
+    rt::logout(2, {&items()});
+    items().add();
+    rt::commit();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_EQ(store.database().value("SELECT string_agg(name, ',') FROM items"), "after");
+    items().close();
 }
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
     }
 
     // 30 labels: two pages. Returns the first page's size as the report drew it.
-    QSize printLabels()
+    QSize printLabels(Report::Ending ending = Report::Ending::Completed)
     {
         auto report = Report::build("ZAVODEMO$zavod007", "TWOUPLABELS$REPORT", npd.personBindings());
         report->setPageLayouts(Report::PageLayouts::Keep);
@@ -41,8 +41,8 @@ protected:
             npd.set(p.name, p.addr1, p.addr2, p.addr3);
             report->print("?LABEL");
         }
-        report->close();
-        return report->page(1).pageMils;
+        report->close(ending);
+        return report->pageCount() > 0 ? report->page(1).pageMils : QSize();
     }
 
     PersonBuffer npd;
@@ -95,6 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"ChosenA4QueueOnLegal", true, "Legal", {8500, 14000}, "Legal", "612 x 1008 pts"},
                       ChoiceCase{"DefaultQueueOnA4", false, "A4", {8268, 11693}, "A4", "595 x 842 pts (A4)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pages go into a private spool file while the report runs; CUPS gets it only when it ends.
+TEST_F(CupsPrinting, ACancelledReportReachesNoQueueAndNoSpoolFileStays)
+{
+    QTemporaryDir tmp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    printLabels(Report::Ending::Cancelled);
+    EXPECT_TRUE(cupstest::jobsAfter(firstJob).empty());
+    printLabels();
+    EXPECT_EQ(cupstest::jobsAfter(firstJob).size(), 1u);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (tmpBefore.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpBefore);
+}
 
 TEST_F(CupsPrinting, PrintToFileWritesTheChosenFileAndNothingReachesAQueue)
 {

@@ -201,7 +201,8 @@ TEST_P(Labels, TwoAcrossElevenDownThenTheCountBelowTheLastRow)
 
 INSTANTIATE_TEST_SUITE_P(Sheets, Labels,
                          ::testing::Values(LabelSheet{1, 1, 1, 1000}, LabelSheet{3, 1, 1, 2000},
-                                           LabelSheet{22, 2, 2, 0}, LabelSheet{23, 2, 2, 1000}),
+                                           LabelSheet{22, 2, 2, 0}, LabelSheet{23, 2, 2, 1000},
+                                           LabelSheet{1001, 46, 46, 6000}), // more than the count's 3 digits
                          [](const auto& info) { return std::to_string(info.param.people) + "_people"; });
 
 // ---- flow, groups and pages in a small fixture report (four 250-high lines a page)

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -239,6 +240,32 @@ TEST_F(Printing, PageImagesGoWithTheReportHoweverItEnds)
             EXPECT_FALSE(QFileInfo::exists(QFileInfo(QString::fromStdString(file)).absolutePath()));
         }
     EXPECT_EQ(jobs(), 0) << "a report destroyed without close prints nothing";
+}
+
+// Printed directly, each page image is deleted once it has gone to the printer: disk use stays
+// at the page being drawn however long the report, and every page still prints.
+TEST_F(Printing, APageImagePrintedDirectlyIsDeletedOnceSent)
+{
+    REQUIRE_POPPLER();
+    QTemporaryDir temp; // where this report's page-image folder goes
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    struct Restore {
+        QByteArray value;
+        ~Restore() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+    } restore{tmpBefore};
+    auto pageImages = [&] {
+        int n = 0;
+        for (QDirIterator it(temp.path(), {"*.pic"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++n;
+        return n;
+    };
+    auto report = labels(22 * 5 + 3); // five pages finished and sent, a sixth being drawn
+    EXPECT_EQ(pageImages(), 0);
+    report->close();
+    EXPECT_EQ(pageImages(), 0);
+    EXPECT_EQ(jobs(), 1);
+    EXPECT_EQ(reporttest::pdfInfo(pdf(1)).pages, 6);
 }
 
 TEST_F(Printing, APrintedPageIsThePreviewedImage)

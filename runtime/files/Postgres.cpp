@@ -1,0 +1,200 @@
+#include "Postgres.h"
+
+#include <algorithm>
+
+#include "core/Errors.h"
+#include "files/Sqlite.h"
+
+namespace rt::files {
+
+namespace {
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The server's 0 would mean "wait for ever": no wait at all is the shortest wait it knows.
+std::string lockTimeout(int milliseconds) { return std::to_string(std::max(1, milliseconds)) + "ms"; }
+} // namespace
+
+PgConnection& PgConnection::forThread(const std::string& url)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<PgConnection>> connections;
+    std::unique_ptr<PgConnection>& c = connections[url];
+    if (!c)
+        c.reset(new PgConnection(url));
+    return *c;
+}
+
+bool PgConnection::ready()
+{
+    if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK)
+        return true;
+    if (conn_)
+        dropConnection();
+    conn_.reset(PQconnectdb(url_.c_str()));
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
+        setDriverError(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
+        conn_.reset();
+        return false;
+    }
+    PQsetClientEncoding(conn_.get(), "UTF8");
+    PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr); // the server's chatter is no error
+    const std::string timeout = lockTimeout(DefaultLockMilliseconds);
+    const char* value = timeout.c_str();
+    return bool(check(PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, &value,
+                                   nullptr, nullptr, 0),
+                      true));
+}
+
+void PgConnection::dropConnection()
+{
+    conn_.reset();
+    prepared_.clear();
+    lost();
+}
+
+// Leaves error 90 with the server's message and SQLSTATE for a failed result; a connection that
+// broke on the way is dropped (the server rolls back what it had).
+PgResult PgConnection::check(PGresult* raw, bool reading)
+{
+    PgResult result(raw);
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    const bool ok = reading ? (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) : status == PGRES_COMMAND_OK;
+    if (ok)
+        return result;
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const char* message = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const bool broken = PQstatus(conn_.get()) != CONNECTION_OK;
+    setDriverError(trimmed(message ? message : PQerrorMessage(conn_.get())), state ? state : (broken ? "08006" : "XX000"));
+    if (broken)
+        dropConnection();
+    return nullptr;
+}
+
+namespace {
+std::vector<const char*> values(const PgParams& params)
+{
+    std::vector<const char*> v;
+    v.reserve(params.size());
+    for (const auto& p : params)
+        v.push_back(p ? p->c_str() : nullptr);
+    return v;
+}
+} // namespace
+
+PgResult PgConnection::run(const std::string& name, const std::string& sql, const PgParams& params)
+{
+    if (!ready())
+        return nullptr;
+    if (!prepared_.count(name)) {
+        PgResult p = check(PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr), false);
+        if (!p)
+            return nullptr;
+        prepared_.insert(name);
+    }
+    const std::vector<const char*> v = values(params);
+    return check(PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0), true);
+}
+
+PgResult PgConnection::once(const std::string& sql, const PgParams& params)
+{
+    if (!ready())
+        return nullptr;
+    const std::vector<const char*> v = values(params);
+    return check(PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0), true);
+}
+
+bool PgConnection::exec(const std::string& sql)
+{
+    if (!ready())
+        return false;
+    return bool(check(PQexec(conn_.get(), sql.c_str()), true));
+}
+
+bool PgConnection::copyIn(const std::string& copy, const std::string& data)
+{
+    if (!ready())
+        return false;
+    PgResult start(PQexec(conn_.get(), copy.c_str()));
+    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
+        return bool(check(start.release(), false));
+    const bool sent = PQputCopyData(conn_.get(), data.data(), int(data.size())) == 1;
+    PQputCopyEnd(conn_.get(), sent ? nullptr : "the data could not be sent");
+    bool ok = true;
+    while (PGresult* r = PQgetResult(conn_.get()))
+        ok = bool(check(r, false)) && ok;
+    return ok;
+}
+
+PgCursor* PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t generation)
+{
+    if (generation == 0) {
+        setError(Error::FileNotOpen);
+        return nullptr;
+    }
+    std::unique_ptr<PgCursor>& c = cursors_[fileId];
+    if (!c || c->generation != generation) {
+        c = std::make_unique<PgCursor>();
+        c->generation = generation;
+    }
+    return c.get();
+}
+
+// ---- transactions
+
+void PgConnection::begin(int waitSeconds, std::vector<std::string> tables,
+                         std::vector<std::atomic<std::uint64_t>*> writes)
+{
+    if (transaction() != TransactionState::None) {
+        setError(Error::TransactionActive);
+        return;
+    }
+    // Every station locks the same tables in the same order, so two never hold one each. The
+    // lock keeps other stations' writes out (as SQLite's write lock does) but lets reads on.
+    std::sort(tables.begin(), tables.end());
+    std::string lock;
+    for (const std::string& t : tables)
+        lock += (lock.empty() ? "" : ", ") + quoted(t);
+    bool ok = exec("BEGIN");
+    ok = ok && once("SELECT set_config('lock_timeout', $1, true)", {lockTimeout(waitSeconds * 1000)});
+    ok = ok && (lock.empty() || exec("LOCK TABLE " + lock + " IN SHARE ROW EXCLUSIVE MODE"));
+    started(ok, std::move(writes));
+}
+
+bool PgConnection::commitWork() { return exec("COMMIT"); }
+
+bool PgConnection::rollbackWork()
+{
+    return !conn_ || PQtransactionStatus(conn_.get()) == PQTRANS_IDLE || exec("ROLLBACK");
+}
+
+std::string serverName(const std::string& conninfo, std::string& problem)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        problem = trimmed(error ? error : "out of memory");
+        PQfreemem(error);
+        return {};
+    }
+    std::string user, host, port, db;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const std::string key = o->keyword;
+        const std::string value = o->val ? o->val : "";
+        if (key == "user") user = value;
+        else if (key == "host" || (key == "hostaddr" && host.empty())) host = value;
+        else if (key == "port") port = value;
+        else if (key == "dbname") db = value;
+    }
+    PQconninfoFree(options);
+    std::string name = user.empty() ? "" : user + "@";
+    name += host.empty() ? "localhost" : host;
+    if (!port.empty())
+        name += ":" + port;
+    return name + "/" + (db.empty() ? (user.empty() ? "" : user) : db);
+}
+
+} // namespace rt::files

@@ -1,0 +1,84 @@
+#pragma once
+// Thin wrappers over libpq for the PostgreSQL store: a result, and the calling logical thread's
+// connection to the server with its prepared statements and its transaction.
+//
+// Its transaction follows ThreadTransaction's states. A connection lost in ACTIVE goes to
+// FAILED: the server has rolled the transaction back, and every later write of the thread fails
+// instead of running outside the transaction on a new connection; the commit reports the loss.
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "files/FileDriver.h"
+#include "files/ThreadTransaction.h"
+
+namespace rt::files {
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Text parameters of a statement; nullopt is SQL NULL.
+using PgParams = std::vector<std::optional<std::string>>;
+
+// The PostgreSQL side of a thread's cursor.
+struct PgCursor : Cursor {
+    std::uint64_t generation = 0;
+};
+
+class PgConnection final : public ThreadTransaction {
+public:
+    // The calling thread's connection to the server at `url` (made on first use).
+    static PgConnection& forThread(const std::string& url);
+
+    // Connected, or error 90 with libpq's words (naming the server, never the password).
+    bool ready();
+    // Runs the statement `name` (prepared from `sql` on first use on this connection) with
+    // text parameters; null with the server's error left (90) when it fails.
+    PgResult run(const std::string& name, const std::string& sql, const PgParams& params = {});
+    // Runs SQL without parameters (transaction control, DDL made from the declaration only).
+    bool exec(const std::string& sql);
+    // Runs a statement once, unprepared, with text parameters.
+    PgResult once(const std::string& sql, const PgParams& params);
+    // Runs `copy` (a COPY ... FROM STDIN) with `data` as its input.
+    bool copyIn(const std::string& copy, const std::string& data);
+
+    // Cursors of the thread, one per file and open.
+    PgCursor* cursorFor(std::uint64_t fileId, std::uint64_t generation);
+
+    // ---- transactions
+    // `tables` are locked against other stations' writes (not their reads), in name order;
+    // `writes` are their files' write counters.
+    void begin(int waitSeconds, std::vector<std::string> tables, std::vector<std::atomic<std::uint64_t>*> writes);
+
+    static constexpr int DefaultLockMilliseconds = 2000;
+
+private:
+    explicit PgConnection(std::string url) : url_(std::move(url)) {}
+    PgResult check(PGresult* result, bool reading);
+    void dropConnection();
+    bool commitWork() override;
+    bool rollbackWork() override;
+
+    struct ConnDeleter {
+        void operator()(PGconn* c) const { PQfinish(c); }
+    };
+    std::string url_;
+    std::unique_ptr<PGconn, ConnDeleter> conn_;
+    std::set<std::string> prepared_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<PgCursor>> cursors_;
+};
+
+// `conninfo` (a URL or key=value string) as a short name of the server for messages:
+// "user@host:port/db", never the password. Empty when it cannot be parsed; `problem` then says why.
+std::string serverName(const std::string& conninfo, std::string& problem);
+
+} // namespace rt::files

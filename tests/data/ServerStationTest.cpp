@@ -1,0 +1,132 @@
+// Several stations on one store, each a process of its own: on the server over TCP on loopback,
+// and on SQLite files in one folder, the same rules hold.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "StoreUnderTest.h"
+#include "TestData.h"
+#include "data/Warnings.h"
+#include "testing/Headless.h"
+
+namespace {
+
+std::string storedAddress(std::string_view name)
+{
+    return lookAtFiles([name] { return findPerson(name) ? rt::clippedText(NPD.ADDR1) : std::string("(gone)"); });
+}
+
+class Stations : public ::testing::TestWithParam<std::tuple<Driver, int>> {
+protected:
+    void SetUp() override
+    {
+        store.emplace(std::get<0>(GetParam()), dir.path());
+        seed({{"Anna", 1, {"Anna 1"}}, {"Bert", 2, {}}});
+    }
+    TempDir dir;
+    std::optional<StoreUnderTest> store;
+};
+INSTANTIATE_TEST_SUITE_P(Drivers, Stations, ::testing::Combine(BothDrivers, ::testing::Values(2, 4)),
+                         [](const auto& info) {
+                             return driverName({std::get<0>(info.param), info.index}) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Stations";
+                         });
+
+// Every station reads the same person, then all change it at once: the first change wins, every
+// other station is told the record was changed by another station, and the winner's edit stays.
+TEST_P(Stations, OfChangesMadeAtOnceOneWinsAndEachOtherIsRefusedWithWarning15)
+{
+    const int count = std::get<1>(GetParam());
+    std::vector<std::unique_ptr<Station>> stations;
+    for (int i = 0; i < count; ++i)
+        stations.push_back(std::make_unique<Station>(
+            otherStation(store->location(), {"race", "Anna", "Station " + std::to_string(i)})));
+    for (auto& s : stations)
+        ASSERT_EQ(s->readLine(), "ready");
+    for (auto& s : stations)
+        s->writeLine("go");
+    int done = 0, refused = 0;
+    std::string winner;
+    for (int i = 0; i < count; ++i) {
+        const std::string line = stations[std::size_t(i)]->readLine();
+        if (line == "done") {
+            ++done;
+            winner = "Station " + std::to_string(i);
+        } else {
+            EXPECT_EQ(line, "warning This record was changed by another station.") << "station " << i;
+            ++refused;
+        }
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(refused, count - 1);
+    EXPECT_EQ(storedAddress("Anna"), winner);
+    EXPECT_EQ(storedAddress("Bert"), "1 High Street");
+}
+
+constexpr std::int16_t VictimFamily = 500;
+constexpr std::size_t VictimRelations = 100;
+
+std::vector<Person> victimAndNeighbour()
+{
+    Person victim{"Victim", VictimFamily, {}};
+    for (std::size_t i = 0; i < VictimRelations; ++i)
+        victim.relations.push_back("Relation " + std::to_string(1000 + i));
+    return {victim, {"Neighbour", VictimFamily + 1, {"Kept 1", "Kept 2"}}};
+}
+
+// The victim's presence, its relations and the neighbour's.
+std::tuple<bool, std::size_t, std::size_t> survivors()
+{
+    return lookAtFiles([] {
+        const bool present = findPerson("Victim");
+        return std::make_tuple(present, relationsOf(VictimFamily).size(), relationsOf(VictimFamily + 1).size());
+    });
+}
+
+// A station killed at random moments of a cascade delete over the server: the server rolls back
+// what the lost connection had begun, so the person goes with all its relations or nothing does.
+TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    seed(victimAndNeighbour());
+    long micros = 0;
+    {
+        Station run(otherStation(store.location(), {"cascade", "Victim", "0"}));
+        const std::string line = run.readLine();
+        ASSERT_EQ(line.rfind("done ", 0), 0u) << line;
+        micros = std::stol(line.substr(5));
+    }
+    ASSERT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));
+    seed(victimAndNeighbour());
+
+    // Until 200 kills have landed while the cascade ran (a run may be quicker than the first).
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<long> moment(1, micros * 3 / 4);
+    int interrupted = 0, completed = 0;
+    for (int i = 0; interrupted < 200 && i < 500; ++i) {
+        Station run(otherStation(store.location(), {"cascade", "Victim", std::to_string(moment(random)) + "us"}));
+        const int status = run.finish();
+        WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? ++interrupted : ++completed;
+        const auto [present, relations, kept] = survivors();
+        EXPECT_EQ(relations, present ? VictimRelations : 0u) << "after kill " << i;
+        EXPECT_EQ(kept, 2u);
+        if (!present)
+            seed(victimAndNeighbour());
+    }
+    EXPECT_EQ(interrupted, 200);
+    rt::testing::Headless ui;
+    ui.start([] {
+        zavo::standardFileCheck(zavo::peopleFile());
+        zavo::standardFileCheck(zavo::relationsFile());
+        zavo::peopleFile().close();
+        zavo::relationsFile().close();
+    });
+    EXPECT_TRUE(ui.messagesShown().empty());
+    std::printf("server cascade of %ld us: %d kills landed while it ran, %d runs ended first\n", micros,
+                interrupted, completed);
+    RecordProperty("interrupted", interrupted);
+}
+
+} // namespace

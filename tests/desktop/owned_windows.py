@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The real program on a virtual display with a window manager: the windows the frame owns
+(the splash, the person form, a message box, the progress window) stay above the frame when
+the user clicks the frame or starts a second copy, and come forward with it.
+
+    owned_windows.py --session DIR --program zavodemo --sample zavodemo-sample-data [--shots DIR]
+
+DIR is the xsession.sh fixture's folder (its `display` file names the display).
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+FRAME_TITLE = "ZAVO Printing Support Tools Demo"
+
+
+def x(*cmd, check=True):
+    return subprocess.run(cmd, env=os.environ, capture_output=True, text=True, check=check).stdout
+
+
+def clients():
+    """Window ids of the managed windows, bottom to top."""
+    out = x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+
+def prop(window, name):
+    return x("xprop", "-id", hex(window), name, check=False)
+
+
+def title(window):
+    m = re.search(r'= "(.*)"', prop(window, "_NET_WM_NAME"))
+    return m.group(1) if m else ""
+
+
+def window_titled(text, timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for w in clients():
+            if title(w) == text:
+                return w
+        time.sleep(0.1)
+    raise AssertionError(f"no window titled {text!r}; shown: {[title(w) for w in clients()]}")
+
+
+def transient_for(window):
+    m = re.search(r"window id # (0x[0-9a-f]+)", prop(window, "WM_TRANSIENT_FOR"))
+    return int(m.group(1), 16) if m else None
+
+
+def owner_chain(window):
+    chain = []
+    w = transient_for(window)
+    while w and w not in chain:
+        chain.append(w)
+        w = transient_for(w)
+    return chain
+
+
+def active():
+    m = re.search(r"window id # (0x[0-9a-f]+)", x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+    return int(m.group(1), 16) if m else None
+
+
+def eventually(condition, timeout=5.0):
+    """Polls `condition` until it holds or `timeout` seconds pass (the program may be slow
+    on a loaded machine); returns whether it held."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
+def key(*keys):
+    x("xdotool", "key", "--delay", "120", *keys)
+    time.sleep(0.5)
+
+
+def click(px, py):
+    x("xdotool", "mousemove", str(px), str(py), "click", "1")
+    time.sleep(0.5)
+
+
+class OwnedWindows(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="zavo-owned-")
+        cls.data = os.path.join(cls.work, "data")
+        runtime = os.path.join(cls.work, "runtime")
+        os.mkdir(cls.data)
+        os.mkdir(runtime, 0o700)
+        # Enough people that the labels report keeps its progress window up for a while.
+        x(ARGS.sample, "--people", "15000", "--dir", cls.data)
+        os.environ["XDG_RUNTIME_DIR"] = runtime  # this copy is alone: no other test's is "first"
+        os.environ["QT_QPA_PLATFORM"] = "xcb"
+        cls.log = open(os.path.join(cls.work, "app.log"), "w")
+        cls.app = subprocess.Popen([ARGS.program], cwd=cls.data, stdout=cls.log, stderr=subprocess.STDOUT)
+        cls.frame = window_titled(FRAME_TITLE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.kill()
+        cls.app.wait()
+        cls.log.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def shot(self, name):
+        if ARGS.shots:
+            x("import", "-window", "root", os.path.join(ARGS.shots, name))
+
+    def click_frame(self):
+        # The frame is maximised: its work area's lower right corner and its menu bar's right end
+        # are clear of every owned window, which open centred.
+        click(1000, 740)
+        click(900, 27)
+        eventually(lambda: active() == self.frame)
+
+    def second_start(self):
+        second = subprocess.run([ARGS.program], cwd=self.data, capture_output=True, timeout=20)
+        self.assertEqual(second.returncode, 0)
+        time.sleep(0.7)
+
+    def assert_above_frame(self, window, what):
+        def holds():
+            order = clients()
+            return (self.frame in owner_chain(window) and window in order
+                    and order.index(window) > order.index(self.frame))
+        eventually(holds)
+        self.assertIn(self.frame, owner_chain(window), f"{what} is owned by the frame")
+        order = clients()
+        self.assertIn(window, order, f"{what} is shown")
+        self.assertGreater(order.index(window), order.index(self.frame), f"{what} is above the frame")
+
+    def test_1_splash(self):
+        splash = next((w for w in clients() if w != self.frame), None)
+        self.assertIsNotNone(splash, "the splash opens with the frame")
+        self.assertIn("_NET_WM_WINDOW_TYPE_SPLASH", prop(splash, "_NET_WM_WINDOW_TYPE"))
+        self.click_frame()
+        self.assert_above_frame(splash, "the splash after a click on the frame")
+        self.second_start()
+        self.assert_above_frame(splash, "the splash after a second start")
+        self.shot("splash-above-frame.png")
+        # It closes itself after its five seconds.
+        deadline = time.time() + 8
+        while splash in clients() and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertNotIn(splash, clients())
+
+    def test_2_person_form(self):
+        x("xdotool", "windowactivate", "--sync", hex(self.frame))
+        key("alt+b", "n")
+        time.sleep(1.5)  # the browse opens inside the frame, out of the window manager's sight
+        key("alt+c")
+        form = window_titled("Update Record ...")
+        self.click_frame()
+        self.assert_above_frame(form, "the person form after a click on the frame")
+        self.shot("person-form-above-frame.png")
+        self.second_start()
+        self.assert_above_frame(form, "the person form after a second start")
+        eventually(lambda: active() == form)
+        self.assertEqual(active(), form, "a second start shows the form")
+        x("wmctrl", "-i", "-c", hex(form))
+        deadline = time.time() + 5
+        while form in clients() and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertNotIn(form, clients())
+
+    def test_3_message_box(self):
+        x("xdotool", "windowactivate", "--sync", hex(self.frame))
+        key("alt+e")  # Envelope asks whether to preview
+        box = window_titled("Preview")
+        self.assertIsNotNone(box, f"a question is shown: {[title(w) for w in clients()]}")
+        # No minimise or maximise box: the window manager is told so in the Motif hints (the
+        # functions and the decorations it offers) and, being fixed in size, cannot maximise it.
+        hints = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", prop(box, "_MOTIF_WM_HINTS"))]
+        self.assertEqual(len(hints), 5, "the box carries Motif hints")
+        functions, decorations = hints[1], hints[2]
+        self.assertEqual(functions & (0x1 | 0x8 | 0x10), 0, "no minimise or maximise function")
+        self.assertEqual(decorations & (0x1 | 0x20 | 0x40), 0, "no minimise or maximise box")
+        self.assertNotIn("MAXIMIZE", prop(box, "_NET_WM_ALLOWED_ACTIONS"))
+        self.click_frame()
+        self.assert_above_frame(box, "the message box after a click on the frame")
+        self.second_start()
+        self.assert_above_frame(box, "the message box after a second start")
+        self.shot("message-box-above-frame.png")
+        x("wmctrl", "-i", "-c", hex(box))  # closing it is Cancel
+        time.sleep(0.5)
+
+    def test_4_progress_window(self):
+        x("xdotool", "windowactivate", "--sync", hex(self.frame))
+        key("alt+r", "Down", "Down", "Down", "Return")  # 2-Up Gummed Labels
+        progress = window_titled("Generating Report")
+        self.click_frame()
+        self.assert_above_frame(progress, "the progress window after a click on the frame")
+        self.second_start()
+        self.assert_above_frame(progress, "the progress window after a second start")
+        self.shot("progress-above-frame.png")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--session", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--shots")
+    ARGS, rest = parser.parse_known_args()
+    with open(os.path.join(ARGS.session, "display")) as f:
+        os.environ["DISPLAY"] = f.read().strip()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
