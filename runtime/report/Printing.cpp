@@ -142,9 +142,11 @@ Route route(const Settings& s, const std::string& device)
         r.printer = printerInfo(device, chosenHere ? choice.printer : std::string());
         r.to = r.printer.isNull() ? Route::To::Documents : Route::To::Printer;
     }
-    if (chosenHere && !choice.paper.empty() && r.to != Route::To::Sink &&
-        (r.to != Route::To::Printer || choice.printer.empty() ||
-         r.printer.printerName().toStdString() == choice.printer))
+    // The chosen paper goes with the choice: not to the tests' sink nor to a report's own device,
+    // and not to another printer than the chosen one (gone since, so the default stands in).
+    const bool chosenPrinterStands = r.to != Route::To::Printer || choice.printer.empty() ||
+                                     r.printer.printerName().toStdString() == choice.printer;
+    if (chosenHere && r.to != Route::To::Sink && chosenPrinterStands && !choice.paper.empty())
         r.paper = paperByKey(choice.paper, r.printer);
     if (!r.paper.isValid() && r.to == Route::To::Printer)
         r.paper = r.printer.defaultPageSize();
