@@ -142,10 +142,13 @@ std::optional<QCursor> cursorFor(std::string_view designator)
     QSvgRenderer svg(path);
     if (!svg.isValid())
         return std::nullopt;
-    QPixmap pixmap(32, 32);
+    // Drawn for the densest screen, so a scaled display shows a sharp 32-point cursor.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(32, 32) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    svg.render(&painter);
+    svg.render(&painter, QRectF(0, 0, 32, 32));
     painter.end();
     return QCursor(pixmap, 16, 16);
 }

@@ -40,7 +40,7 @@ def wait_for(probe, what, timeout=20):
         if found:
             return found
         time.sleep(0.1)
-    raise SystemExit(f"FAIL: timed out waiting for {what}")
+    raise TimeoutError(f"timed out waiting for {what}")
 
 
 def children(acc):
@@ -217,7 +217,8 @@ def main():
     log = open(os.path.join(DATA, "program.log"), "w")
     program = subprocess.Popen([PROGRAM], cwd=DATA, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        app = wait_for(application, "the program on the accessibility bus")
+        # A loaded machine may take a while to start the program and the accessibility bus.
+        app = wait_for(application, "the program on the accessibility bus", timeout=60)
         wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "ZAVO Printing Support Tools Demo"), "the frame")
         choose_menu_item(app, "Browse by NAME")
         browse, table_acc = read_browse(app)
@@ -228,6 +229,8 @@ def main():
         choose_menu_item(app, "Exit")
         check(program.wait(timeout=20) == 0, "the program ends with 0 after Exit")
         print("\n".join(excerpt))
+    except TimeoutError as timeout:
+        check(False, str(timeout))
     finally:
         if program.poll() is None:
             program.kill()
