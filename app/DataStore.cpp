@@ -38,7 +38,7 @@ bool databaseUrl(int argc, char** argv, std::string& url, std::string& problem)
         url = environment;
         return true;
     }
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zavodemo"),
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zavodemo"),
                              QStringLiteral("zavodemo"));
     url = settings.value(QStringLiteral("database/url")).toString().toStdString();
     if (!url.empty() && rt::files::holdsPassword(url)) {

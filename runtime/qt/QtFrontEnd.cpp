@@ -70,7 +70,14 @@ void QtFrontEnd::noteWindow(const Window& window)
     schedule();
 }
 
-void QtFrontEnd::windowOpened(Window& window) { noteWindow(window); }
+void QtFrontEnd::windowOpened(Window& window)
+{
+    // The procedure goes on measuring (an image's natural size) before the view exists.
+    const DialogUnits units = unitsOf(window.font());
+    window.duX = units.x();
+    window.duY = units.y();
+    noteWindow(window);
+}
 void QtFrontEnd::windowClosed(Window& window) { noteWindow(window); }
 void QtFrontEnd::windowChanged(Window& window) { noteWindow(window); }
 
@@ -250,6 +257,16 @@ void QtFrontEnd::reportRows(int handle, int field, int rows)
     if (Window* w = windowOf(handle))
         if (Control* c = w->control(field))
             c->rows = rows;
+}
+
+DialogUnits QtFrontEnd::unitsOf(const Font& font)
+{
+    std::lock_guard<std::mutex> lock(unitsMutex_);
+    const auto key = std::make_tuple(font.name, font.size, font.weight);
+    auto it = units_.find(key);
+    if (it == units_.end())
+        it = units_.emplace(key, DialogUnits::of(windowFont(font))).first;
+    return it->second;
 }
 
 WindowView* QtFrontEnd::view(int handle) const

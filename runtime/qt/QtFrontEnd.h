@@ -20,9 +20,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "MessageBox.h"
+#include "Resources.h"
 #include "core/FrontEnd.h"
 
 class QMainWindow;
@@ -67,6 +69,10 @@ public:
     // Stores `rows` as the rows list `field` of window `handle` can show.
     void reportRows(int handle, int field, int rows);
 
+    // Pixels per dialog unit of a window font (any thread): one value per font for the whole
+    // run, so what a procedure measures before its window is shown is what the window shows.
+    DialogUnits unitsOf(const Font& font);
+
     WindowView* view(int handle) const;
     // The newest view showing a window built from `structure`.
     WindowView* viewOf(std::string_view structure) const;
@@ -107,6 +113,8 @@ private:
     void applyCursor(const std::string& designator);
     void runDeferred();
 
+    std::mutex unitsMutex_;
+    std::map<std::tuple<std::string, int, int>, DialogUnits> units_;
     mutable std::mutex pendingMutex_;
     Pending pending_;
     bool scheduled_ = false;

@@ -105,7 +105,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
     : frontEnd_(frontEnd), handle_(window.handle()), structure_(window.structure()), type_(window.type()),
       font_(windowFont(window.font()))
 {
-    units_ = DialogUnits::of(font_);
+    units_ = frontEnd.unitsOf(window.font());
     // The procedures measure in dialog units of this window's font.
     window.duX = units_.x();
     window.duY = units_.y();

@@ -151,4 +151,12 @@ void Headless::standardAction(Window& window, int action)
 
 void Headless::endProgram(int) { halted_ = true; }
 
+void Headless::windowOpened(Window& window)
+{
+    if (units_) {
+        window.duX = units_->first;
+        window.duY = units_->second;
+    }
+}
+
 } // namespace rt::testing

@@ -5,8 +5,10 @@
 // (every logical thread waits again), so tests never sleep.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/FrontEnd.h"
@@ -74,8 +76,12 @@ public:
     // Answers the oldest pending message box; throws when there is none.
     void answer(int button);
 
+    // Windows opened from now on measure in dialog units of `x` by `y` pixels, as a real front
+    // end's font gives them (the default is the model's own).
+    void setDialogUnits(double x, double y) { units_ = {x, y}; }
+
     // ---- FrontEnd
-    void windowOpened(Window&) override {}
+    void windowOpened(Window& window) override;
     void windowClosed(Window&) override {}
     void windowChanged(Window&) override {}
     void messageRequested(MessageRequest& request) override;
@@ -88,6 +94,7 @@ private:
     std::vector<int> actions_;
     bool halted_ = false;
     bool programEnded_ = false;
+    std::optional<std::pair<double, double>> units_;
 };
 
 } // namespace rt::testing

@@ -5,11 +5,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -63,7 +65,7 @@ struct Clicks {
 
 // The preview under the real widgets, clicked with the mouse. Also checks that the widgets
 // show what the model says.
-std::vector<Outcome> clickWithTheMouse(PageImages& pages, Clicks at)
+std::vector<Outcome> clickWithTheMouse(PageImages& pages, Clicks at, double& duX, double& duY)
 {
     rt::qt::TestSession qt;
     qt.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
@@ -74,7 +76,6 @@ std::vector<Outcome> clickWithTheMouse(PageImages& pages, Clicks at)
     QScrollArea* body = qt.control<QScrollArea>(PreviewStructure, "ZavoScrollArea");
     if (!region || !page || !body)
         return {};
-    double duX = 0, duY = 0;
     {
         rt::BatonGuard guard;
         duX = previewWindow()->duX;
@@ -106,9 +107,10 @@ std::vector<Outcome> clickWithTheMouse(PageImages& pages, Clicks at)
     return seen;
 }
 
-std::vector<Outcome> clickHeadless(PageImages& pages, Clicks at)
+std::vector<Outcome> clickHeadless(PageImages& pages, Clicks at, double duX, double duY)
 {
     rt::testing::Headless ui;
+    ui.setDialogUnits(duX, duY);
     ui.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
     rt::Window* w = ui.window(PreviewStructure);
     const int region = w->fieldOf("?IMAGEREGION");
@@ -120,17 +122,28 @@ std::vector<Outcome> clickHeadless(PageImages& pages, Clicks at)
     return seen;
 }
 
+// Types a percentage into the zoom box and accepts it with Enter.
+void typeZoom(QComboBox* zoom, const char* percent)
+{
+    zoom->setFocus();
+    zoom->lineEdit()->selectAll();
+    QTest::keyClicks(zoom->lineEdit(), percent);
+    QTest::keyClick(zoom, Qt::Key_Return);
+}
+
 } // namespace
 
 TEST(PreviewQt, ClickInThePageZoomsAndScrollsAsHeadlessDoes)
 {
     PageImages pages(3);
     Clicks at{200, 30, 0, 0};
-    const std::vector<Outcome> qt = clickWithTheMouse(pages, at);
+    double duX = 0, duY = 0;
+    const std::vector<Outcome> qt = clickWithTheMouse(pages, at, duX, duY);
     ASSERT_EQ(qt.size(), 2u);
     EXPECT_EQ(qt[0].zoom, "250");
     EXPECT_NE(qt[1].zoom, "250"); // the far corner of the zoomed page took the click
-    const std::vector<Outcome> headless = clickHeadless(pages, at);
+    // The same window measured in the same dialog units.
+    const std::vector<Outcome> headless = clickHeadless(pages, at, duX, duY);
     EXPECT_EQ(qt[0], headless[0]);
     EXPECT_EQ(qt[1], headless[1]);
 }
@@ -207,4 +220,51 @@ TEST(PreviewQt, ToolBarButtonsAreNamedReachedWithTabAndPressedWithSpace)
     pressWithSpace("?CLOSE");
     ASSERT_TRUE(qt.waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, 2);
+}
+
+TEST(PreviewQt, ThePageKeepsItsOwnProportionsAtEveryZoomAndFit)
+{
+    const struct {
+        const char* name;
+        QSize mils;
+    } papers[] = {{"letter, portrait", letterPortrait}, {"envelope, landscape", QSize(9500, 4125)}};
+    for (const auto& paper : papers) {
+        SCOPED_TRACE(paper.name);
+        PageImages pages(2, paper.mils);
+        rt::qt::TestSession qt;
+        qt.start([&pages] { PRINTPREVIEW(pages.list(), 100); });
+        ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?ZOOMEDIMAGE") != nullptr; }));
+        ASSERT_TRUE(qt.settle());
+        QWidget* page = qt.control(PreviewStructure, "?ZOOMEDIMAGE");
+        auto* zoom = qt.control<QComboBox>(PreviewStructure, "?ZOOMPCTVAL");
+        ASSERT_NE(zoom, nullptr);
+        const double printed = double(paper.mils.height()) / paper.mils.width();
+        double duY = 0;
+        {
+            rt::BatonGuard guard;
+            duY = previewWindow()->duY;
+        }
+
+        const std::vector<std::pair<std::string, std::function<void()>>> views = {
+            {"25 %", [&] { typeZoom(zoom, "25"); }},
+            {"100 %", [&] { typeZoom(zoom, "100"); }},
+            {"250 %", [&] { typeZoom(zoom, "250"); }},
+            {"fit to width", [&] { QTest::mouseClick(qt.control(PreviewStructure, "?FULLWIDTH"), Qt::LeftButton); }},
+            {"fit to height", [&] { QTest::mouseClick(qt.control(PreviewStructure, "?FULLHEIGHT"), Qt::LeftButton); }},
+        };
+        for (const auto& [view, show] : views) {
+            show();
+            ASSERT_TRUE(qt.settle()) << view;
+            ASSERT_GT(page->width(), 0) << view;
+            const double shown = double(page->height()) / page->width();
+            // Within 1 %, or within the one dialog unit of height that sizes are rounded to (a
+            // flat envelope at 25 % is only some 50 units high).
+            const double tolerance = std::max(0.01, duY / page->height());
+            EXPECT_NEAR(shown / printed, 1.0, tolerance) << view << ": " << page->width() << " x " << page->height();
+        }
+        // At 100 % the page is its size at 96 pixels per inch, as printed.
+        typeZoom(zoom, "100");
+        ASSERT_TRUE(qt.settle());
+        EXPECT_NEAR(page->width(), paper.mils.width() * 96 / 1000.0, paper.mils.width() * 96 / 1000.0 * 0.01);
+    }
 }
