@@ -146,7 +146,9 @@ void LabelControl::showModel(const Control& c)
     const Qt::Alignment h = c.align == Align::Center  ? Qt::AlignHCenter
                             : c.align == Align::Right ? Qt::AlignRight
                                                       : Qt::AlignLeft;
-    setAlignment(h | Qt::AlignVCenter);
+    // Text starts at the top, as a static text control draws it: a label whose stated height is
+    // less than its font's line loses at most the ends of its descenders, never its top.
+    setAlignment(h | Qt::AlignTop);
 }
 
 // ---- EntryControl
