@@ -174,6 +174,9 @@ private:
 
     void runBatch()
     {
+        // The batch's reads (the people read ahead, each person's relations) share one read of
+        // the files: the files are taken once a tick, not once a read.
+        const rt::ReadTogether reads;
         for (int i = 0; i < BatchSize; ++i) {
             plan_.printRecord(*report_);
             readAhead();

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace rt {
 
@@ -91,11 +93,30 @@ int LogicalThreads::start(Procedure procedure, std::size_t stackBytes)
     return thread->number;
 }
 
+namespace {
+thread_local std::vector<HeldWhileRunning*> tlHeld;
+} // namespace
+
+HeldWhileRunning::HeldWhileRunning(std::function<void()> letGo) : letGo_(std::move(letGo)) { tlHeld.push_back(this); }
+
+HeldWhileRunning::~HeldWhileRunning()
+{
+    tlHeld.erase(std::remove(tlHeld.begin(), tlHeld.end(), this), tlHeld.end());
+}
+
+void HeldWhileRunning::letGo()
+{
+    if (auto release = std::exchange(letGo_, nullptr))
+        release();
+}
+
 void LogicalThreads::waitUntil(const std::function<bool()>& ready)
 {
     LogicalThread* self = tlThread;
     if (!self || !tlLock)
         throw std::logic_error("the runtime's waits belong to logical threads");
+    for (HeldWhileRunning* held : std::vector<HeldWhileRunning*>(tlHeld))
+        held->letGo();
     if (terminating_) {
         if (std::uncaught_exceptions() > 0)
             return; // unwinding already: give the caller its default and go on unwinding

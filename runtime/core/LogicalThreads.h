@@ -50,6 +50,22 @@ private:
     std::unique_lock<std::mutex> lock_;
 };
 
+// Something the calling thread holds only while it runs, never while it waits (a read
+// transaction on the data files, which would keep other stations from writing while a message
+// box is up): `letGo` runs, once, when the thread is about to wait in one of the runtime's waits.
+class HeldWhileRunning {
+public:
+    explicit HeldWhileRunning(std::function<void()> letGo);
+    ~HeldWhileRunning();
+    HeldWhileRunning(const HeldWhileRunning&) = delete;
+    HeldWhileRunning& operator=(const HeldWhileRunning&) = delete;
+
+    void letGo(); // now, if not done yet
+
+private:
+    std::function<void()> letGo_;
+};
+
 struct LogicalThread;
 
 class LogicalThreads {

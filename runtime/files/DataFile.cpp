@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 #include "files/FileDriver.h"
 #include "files/Record.h"
 
@@ -490,6 +491,21 @@ std::string DataFile::directory()
 FileDriver* DataFileAccess::driver(DataFile& file) { return file.d_->driver.get(); }
 
 const char* DataFileAccess::buffer(DataFile& file) { return file.d_->buffer(); }
+
+// ---- reads together
+
+struct ReadTogether::Held {
+    Store& store;
+    HeldWhileRunning whileRunning;
+    explicit Held(Store& s) : store(s), whileRunning([&s] { s.endReads(); }) {}
+};
+
+ReadTogether::ReadTogether() : held_(std::make_unique<Held>(currentStore()))
+{
+    held_->store.beginReads();
+}
+
+ReadTogether::~ReadTogether() { held_->whileRunning.letGo(); }
 
 // ---- transactions
 

@@ -154,6 +154,22 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// Reads of the calling thread that belong together (a report's batch): while it lives they
+// share one read of the files instead of taking and leaving the files for each read. It lets
+// go by itself before the thread waits (a message box), before a write and inside a
+// transaction, so it never keeps another station from writing for longer than a run of reads.
+class ReadTogether {
+public:
+    ReadTogether();
+    ~ReadTogether();
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
+
 // Transactions over a list of files, belonging to the calling logical thread. `waitSeconds`
 // is how long to wait for other stations to let go of the files.
 void logout(int waitSeconds, std::initializer_list<DataFile*> files);

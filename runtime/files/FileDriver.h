@@ -95,6 +95,12 @@ public:
     virtual void refuseBegin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+
+    // The calling thread's reads from now until endReads share one read of the store (one
+    // lock, one state of the files) instead of one each. Outside a transaction only; a store
+    // that gains nothing by it may ignore both.
+    virtual void beginReads() {}
+    virtual void endReads() {}
 };
 
 // The store the data files are opened in from now on (SQLite in the data directory unless

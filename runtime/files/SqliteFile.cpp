@@ -313,6 +313,7 @@ std::int64_t SqliteFile::records(Cursor& cursor)
 
 WriteOutcome SqliteFile::run(Statement& s) const
 {
+    ThreadConnection::get().pauseReads(); // a write never joins a run of reads
     ResetGuard guard(s);
     if (s.step() != SQLITE_DONE) {
         reportSqliteError(ThreadConnection::get().handle());
@@ -411,6 +412,8 @@ public:
         ThreadConnection::get().begin(waitSeconds, std::move(list));
     }
     void refuseBegin() override { ThreadConnection::get().refuseBegin(); }
+    void beginReads() override { ThreadConnection::get().beginReads(); }
+    void endReads() override { ThreadConnection::get().endReads(); }
     void commit() override { ThreadConnection::get().commit(); }
     void rollback() override { ThreadConnection::get().rollback(); }
 };

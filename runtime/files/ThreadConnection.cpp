@@ -30,6 +30,7 @@ void ThreadConnection::disconnect()
     }
     db_.close();
     mainState_.reset();
+    reading_ = false;
     ++epoch_;
 }
 
@@ -91,6 +92,14 @@ SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
         setError(Error::FileNotOpen);
         return nullptr;
     }
+    // Attaching and detaching cannot run inside a transaction: reads together pause, and go on
+    // once the file is reached.
+    if (reading_ && (!connectionCurrent() || !attachedAsNow(file)))
+        pauseReads();
+    struct GoOnReading {
+        ThreadConnection& self;
+        ~GoOnReading() { self.resumeReads(); }
+    } goOn{*this};
     if (!connectionCurrent() && transaction() == TransactionState::None)
         disconnect();
 
@@ -119,6 +128,46 @@ SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
     return cursor.get();
 }
 
+// Is the file reached through the cursor it has, as it is open now?
+bool ThreadConnection::attachedAsNow(const FileHandle& file) const
+{
+    auto it = cursors_.find(file.id);
+    return it != cursors_.end() && it->second->connectionEpoch == epoch_ &&
+           it->second->storage == file.state->storage.load();
+}
+
+void ThreadConnection::beginReads()
+{
+    readsWanted_ = true;
+    resumeReads();
+}
+
+void ThreadConnection::endReads()
+{
+    readsWanted_ = false;
+    pauseReads();
+}
+
+void ThreadConnection::resumeReads()
+{
+    if (!readsWanted_ || reading_ || transaction() != TransactionState::None || !db_.isOpen())
+        return;
+    const SavedError before;
+    reading_ = db_.exec("BEGIN");
+    before.restore();
+}
+
+void ThreadConnection::pauseReads()
+{
+    if (!reading_)
+        return;
+    reading_ = false;
+    const SavedError before;
+    if (!sqlite3_get_autocommit(db_.handle()))
+        db_.exec("COMMIT");
+    before.restore();
+}
+
 // ---- transactions
 
 void ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files)
@@ -127,6 +176,7 @@ void ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files
         setError(Error::TransactionActive);
         return;
     }
+    pauseReads();
     db_.setBusyTimeout(std::max(0, waitSeconds) * 1000);
     // Each file's write lock is taken in the order of its path, the same in every station, so
     // two stations beginning over the same files never hold one each and wait for the other.

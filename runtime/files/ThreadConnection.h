@@ -78,6 +78,13 @@ public:
     };
     void begin(int waitSeconds, std::vector<TransactionFile> files);
 
+    // One read transaction for the reads until endReads (Store::beginReads). Paused for what
+    // cannot happen inside it (attaching or detaching a file, a write, a transaction) and taken
+    // up again by the next read.
+    void beginReads();
+    void endReads();
+    void pauseReads();
+
     static constexpr int DefaultBusyMilliseconds = 2000;
     static constexpr int CacheKiB = 16384; // per file and thread
 
@@ -87,6 +94,7 @@ private:
     bool connect(const FileHandle& file);
     bool attach(SqliteCursor& cursor, const FileHandle& file);
     void detach(SqliteCursor& cursor);
+    bool attachedAsNow(const FileHandle& file) const;
     bool commitWork() override;
     bool rollbackWork() override;
     void ended() override;
@@ -98,6 +106,9 @@ private:
     std::shared_ptr<OpenState> mainState_;
     std::uint64_t mainStorage_ = 0;
     std::unordered_map<std::uint64_t, std::unique_ptr<SqliteCursor>> cursors_;
+    bool readsWanted_ = false; // between beginReads and endReads
+    bool reading_ = false;     // their read transaction is open
+    void resumeReads();
 
 };
 

@@ -4,6 +4,10 @@
 #include "Station.h"
 #include "StoreUnderTest.h"
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
+#include "core/Events.h"
+#include "core/MessageBoxes.h"
+#include "testing/Headless.h"
 
 using rt::DataFile;
 namespace Error = rt::Error;
@@ -121,6 +125,48 @@ TEST_P(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)
     ASSERT_EQ(other.readLine(), "done");
     items().next();
     EXPECT_EQ(itemName(), "bert");
+}
+
+// Reads together hold the files only while the thread runs: a message box lets them go, so
+// another station writes while it is up, and the reads after it see that write. The thread's
+// own write inside them is written at once, and a transaction can begin.
+TEST_P(TwoFiles, ReadsTogetherLetGoOfTheFilesWhenTheThreadWaits)
+{
+    for (const char* name : {"anna", "carl"}) {
+        setItem(name, 1);
+        items().add();
+    }
+    const rt::FileKey& byName = items().key("ITM:NAME");
+    rt::testing::Headless ui;
+    std::vector<std::string> seen;
+    int transactionError = -1;
+    ui.start([&] {
+        const rt::ReadTogether reads;
+        items().set(byName);
+        items().next();
+        seen.push_back(itemName());
+        rt::message("Waiting", "Test");
+        items().next();
+        seen.push_back(itemName());
+        setItem("dora", 1);
+        items().add();
+        rt::logout(2, {&items()});
+        transactionError = rt::errorCode();
+        rt::commit();
+    });
+    ASSERT_NE(ui.messageBox(), nullptr);
+    {
+        Station other = station("add-item", "bert");
+        EXPECT_EQ(other.readLine(), "done") << "the box is up: the files are free";
+    }
+    ui.answer(rt::Button::Ok);
+    EXPECT_EQ(seen, (std::vector<std::string>{"anna", "bert"}));
+    EXPECT_EQ(transactionError, 0);
+    items().set(byName);
+    std::vector<std::string> stored;
+    for (items().next(); rt::errorCode() == 0; items().next())
+        stored.push_back(itemName());
+    EXPECT_EQ(stored, (std::vector<std::string>{"anna", "bert", "carl", "dora"}));
 }
 
 // A write that failed and was rolled back is tried again on the record it was on: the rollback
