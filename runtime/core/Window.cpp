@@ -123,6 +123,8 @@ bool Window::accept()
 {
     if (hasCurrent_ && !cycled_)
         defaultProcessing(current_);
+    else if (hasCurrent_ && open_ && (current_.code == Event::CloseWindow || current_.code == Event::CloseDown))
+        WindowRegistry::get().closeRefused(*this);
     hasCurrent_ = false;
     cycled_ = false;
     if (loopEnded_ || !open_)
@@ -156,6 +158,9 @@ bool Window::hasPending(int event) const
 void Window::defaultProcessing(const EventRecord& e)
 {
     if (e.code == Event::CloseWindow || e.code == Event::CloseDown) {
+        // The frame goes last: every other window is closed as its own close box would.
+        if (type_ == WindowType::Frame && WindowRegistry::get().closeOthersFirst(*this))
+            return;
         closeNow();
         return;
     }

@@ -1,6 +1,7 @@
 #include "WindowRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Events.h"
 #include "FrontEnd.h"
@@ -26,8 +27,19 @@ void WindowRegistry::opened(Window& window)
 void WindowRegistry::closed(Window& window)
 {
     open_.erase(std::remove(open_.begin(), open_.end(), &window), open_.end());
+    askedToClose_.erase(std::remove(askedToClose_.begin(), askedToClose_.end(), &window), askedToClose_.end());
     if (FrontEnd* fe = frontEnd())
         fe->windowClosed(window);
+    if (closingFrame_ == &window)
+        closingFrame_ = nullptr;
+    if (closingFrame_) {
+        if (open_.size() == 1 && open_.front() == closingFrame_) {
+            Window* frame = std::exchange(closingFrame_, nullptr);
+            frame->post(Event::CloseWindow);
+        } else {
+            askTopWindowsToClose();
+        }
+    }
     if (active_ != &window)
         return;
     active_ = nullptr;
@@ -40,6 +52,37 @@ void WindowRegistry::closed(Window& window)
         next = open_.back();
     if (next)
         activate(*next);
+}
+
+bool WindowRegistry::closeOthersFirst(Window& frame)
+{
+    if (std::none_of(open_.begin(), open_.end(), [&](const Window* w) { return w != &frame; }))
+        return false;
+    closingFrame_ = &frame;
+    askTopWindowsToClose();
+    return true;
+}
+
+void WindowRegistry::askTopWindowsToClose()
+{
+    for (Window* w : std::vector<Window*>(open_)) {
+        const bool top = std::find_if(open_.rbegin(), open_.rend(), [w](const Window* o) {
+                             return o->ownerThread() == w->ownerThread();
+                         }) == std::find(open_.rbegin(), open_.rend(), w);
+        const bool asked = std::find(askedToClose_.begin(), askedToClose_.end(), w) != askedToClose_.end();
+        if (w == closingFrame_ || !top || asked)
+            continue;
+        askedToClose_.push_back(w);
+        w->post(Event::CloseWindow);
+    }
+}
+
+void WindowRegistry::closeRefused(const Window& window)
+{
+    if (!closingFrame_ || std::find(askedToClose_.begin(), askedToClose_.end(), &window) == askedToClose_.end())
+        return;
+    closingFrame_ = nullptr;
+    askedToClose_.clear();
 }
 
 void WindowRegistry::destroyed(Window& window)
@@ -55,6 +98,8 @@ void WindowRegistry::destroyed(Window& window)
 void WindowRegistry::clear()
 {
     open_.clear();
+    closingFrame_ = nullptr;
+    askedToClose_.clear();
     active_ = nullptr;
     handles_.clear();
 }

@@ -31,11 +31,24 @@ public:
     // Forgets every window (the runtime's threads have ended).
     void clear();
 
+    // Closing the frame closes the other windows first, each as its close box would (a form
+    // with unsaved typing asks its question): the top window of each thread is asked, then the
+    // one under it once it has gone, and the frame closes when it is the last. A window that
+    // refuses to close ends the attempt, and the program runs on.
+    // Returns false when no other window is open (the frame may close now).
+    bool closeOthersFirst(Window& frame);
+    // `window` kept itself open on a close event.
+    void closeRefused(const Window& window);
+
 private:
     WindowRegistry() = default;
 
+    void askTopWindowsToClose();
+
     std::vector<Window*> open_;
     Window* active_ = nullptr;
+    Window* closingFrame_ = nullptr; // waits for the other windows to close
+    std::vector<const Window*> askedToClose_;
     std::vector<std::pair<int, Window*>> handles_;
     int nextHandle_ = 0x100;
 };

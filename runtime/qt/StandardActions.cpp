@@ -11,12 +11,35 @@
 #include <QUrl>
 
 #include "PrintSetupDialog.h"
+#include "WindowView.h"
 #include "core/Model.h"
 #include "report/Printing.h"
 
 namespace rt::qt {
 
-StandardActions::StandardActions() = default;
+namespace {
+// The line edit that holds the text of `widget` (an entry, a combo box, a spin box), or null.
+QLineEdit* editorOf(QWidget* widget)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->lineEdit();
+    if (qobject_cast<QAbstractSpinBox*>(widget))
+        return widget->findChild<QLineEdit*>();
+    return nullptr;
+}
+} // namespace
+
+StandardActions::StandardActions()
+{
+    // Choosing from the frame's menu makes the frame the active window; the field the user
+    // was working in, in a form as well as a document, is the one the clipboard items mean.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (QLineEdit* edit = editorOf(now); edit && WindowView::of(now))
+            lastField_ = edit;
+    });
+}
 StandardActions::~StandardActions() { delete help_.data(); }
 
 bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
@@ -58,12 +81,9 @@ bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
 
 void StandardActions::clipboard(int action)
 {
-    QWidget* focused = QApplication::focusWidget();
-    QLineEdit* edit = qobject_cast<QLineEdit*>(focused);
-    if (!edit && qobject_cast<QComboBox*>(focused))
-        edit = static_cast<QComboBox*>(focused)->lineEdit();
-    if (!edit && qobject_cast<QAbstractSpinBox*>(focused))
-        edit = focused->findChild<QLineEdit*>();
+    QLineEdit* edit = editorOf(QApplication::focusWidget());
+    if (!edit && lastField_ && lastField_->isVisible() && lastField_->isEnabled())
+        edit = lastField_;
     if (!edit)
         return;
     // Cut and paste count as typing (textEdited), so the variable follows.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+class QLineEdit;
 class QMdiArea;
 class QTextBrowser;
 class QWidget;
@@ -29,6 +30,7 @@ private:
     void printSetup(QWidget* frame);
 
     QPointer<QTextBrowser> help_;
+    QPointer<QLineEdit> lastField_; // the last field of the program's windows that had the focus
 };
 
 } // namespace rt::qt

@@ -309,9 +309,12 @@ QWidget* WindowView::controlWidget(int field) const
 
 WindowView* WindowView::of(const QWidget* widget)
 {
-    for (; widget; widget = widget->parentWidget())
+    for (; widget; widget = widget->parentWidget()) {
         if (auto* view = widget->property("zavoView").value<WindowView*>())
             return view;
+        if (widget->isWindow())
+            return nullptr; // a window of its own (a message box, a menu) over one of ours
+    }
     return nullptr;
 }
 

@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include "SampleData.h"
 #include "app/Main.h"
 #include "browse/Browse.h"
+#include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "files/DataFile.h"
 #include "globals/Globals.h"
 #include "qt/ListControl.h"
@@ -135,4 +139,82 @@ TEST_F(DesktopQtTest, F10OpensTheMenuBarAndCtrlF4ClosesTheActiveDocument)
     // The browse gets the close event of its close box and ends.
     EXPECT_TRUE(qt.waitUntil([this] { return qt.window(Browse) == nullptr; }));
     EXPECT_NE(qt.window(zavo::MainFrameStructure), nullptr);
+}
+
+namespace {
+// The message box shown now with `caption`, or null.
+QMessageBox* shownBox(const char* caption)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->windowTitle() == caption)
+            return box;
+    return nullptr;
+}
+
+void press(QMessageBox* box, QMessageBox::StandardButton which)
+{
+    QTest::mouseClick(box->button(which), Qt::LeftButton);
+}
+} // namespace
+
+TEST_F(DesktopQtTest, ExitWithUnsavedTypingInAFormAsksTheFormsQuestionFirst)
+{
+    QLineEdit* name = openPersonForm();
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, "x");
+    ASSERT_TRUE(qt.settle());
+
+    frame->findChild<QAction*>("?EXIT")->trigger();
+    ASSERT_TRUE(qt.waitUntil([] { return shownBox("Update Cancelled") != nullptr; }));
+    press(shownBox("Update Cancelled"), QMessageBox::Cancel);
+    ASSERT_TRUE(qt.settle());
+    // Cancel keeps the form, its typing and the program.
+    EXPECT_NE(qt.window(zavo::MainFrameStructure), nullptr);
+    ASSERT_NE(qt.window(PersonForm), nullptr);
+    EXPECT_TRUE(name->text().endsWith("x"));
+
+    // The close box asks the same; No drops the typing and the program ends.
+    frame->close();
+    ASSERT_TRUE(qt.waitUntil([] { return shownBox("Update Cancelled") != nullptr; }));
+    press(shownBox("Update Cancelled"), QMessageBox::No);
+    EXPECT_TRUE(qt.waitUntil([this] { return qt.window(zavo::MainFrameStructure) == nullptr; }));
+}
+
+TEST_F(DesktopQtTest, EditMenuCutsCopiesAndPastesInTheFormsFocusedField)
+{
+    QLineEdit* name = openPersonForm();
+    ASSERT_NE(name, nullptr);
+    const QString original = name->text();
+    auto choose = [this](const char* item) {
+        // The user goes to the frame's menu: the frame becomes the active window.
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        frame->findChild<QAction*>(item)->trigger();
+        qt.settle();
+    };
+    name->setFocus();
+    name->selectAll();
+    choose("?COPY");
+    EXPECT_EQ(QApplication::clipboard()->text(), original);
+
+    name->setFocus();
+    name->setSelection(0, 5);
+    choose("?CUT");
+    EXPECT_EQ(QApplication::clipboard()->text(), original.left(5));
+    EXPECT_EQ(name->text(), original.mid(5));
+
+    QApplication::clipboard()->setText("Zed ");
+    name->setFocus();
+    name->setCursorPosition(0);
+    choose("?PASTE");
+    EXPECT_EQ(name->text(), "Zed " + original.mid(5));
+    // The variable follows what the field shows.
+    EXPECT_TRUE(qt.waitUntil([&] {
+        rt::Window* form = nullptr;
+        for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+            form = w->structure() == PersonForm ? w : form;
+        return form && QString::fromStdString(form->text(form->fieldOf("?NPD:NAME"))).trimmed() ==
+                           ("Zed " + original.mid(5)).trimmed();
+    }));
 }

@@ -168,7 +168,22 @@ class OwnedWindows(unittest.TestCase):
         self.assert_above_frame(form, "the person form after a second start")
         eventually(lambda: active() == form)
         self.assertEqual(active(), form, "a second start shows the form")
+
+        # Edit > Paste and Edit > Copy, chosen with the mouse on the frame's menu, act on the
+        # form's focused field (NAME) through the system clipboard.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="Zed, Zoe", text=True, check=True)
+        for item in ("p", "c"):
+            x("xdotool", "windowactivate", "--sync", hex(form))
+            key("ctrl+a")
+            click(56, 27)  # the frame's Edit menu
+            key(item)
+        self.assertEqual(x("xclip", "-selection", "clipboard", "-o"), "Zed, Zoe")
+
+        # The pasted name is unsaved typing: closing the form asks first; No drops it.
         x("wmctrl", "-i", "-c", hex(form))
+        question = window_titled("Update Cancelled")
+        x("xdotool", "windowactivate", "--sync", hex(question))
+        key("alt+n")
         deadline = time.time() + 5
         while form in clients() and time.time() < deadline:
             time.sleep(0.1)
