@@ -11,7 +11,7 @@ here=$(pwd)
 configure() { # folder, compiler flags
   # Warnings are the main build's business; sanitizers make GCC warn differently.
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=None -DZAVO_BUILD_BENCH=OFF -DZAVO_WERROR=OFF \
-    -DCMAKE_CXX_FLAGS="-O1 -g -fno-omit-frame-pointer $2" >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1 -g1 -fno-omit-frame-pointer $2" >/dev/null
 }
 
 # Address and undefined behaviour: every test program, and the programs they start.
@@ -20,7 +20,9 @@ configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -E '^ScreenReader\.'
+# (The screen-reader test drives the real program over the accessibility bus with fixed waits,
+# which a program slowed by the sanitizers can miss; what it runs, the Qt tests run here too.)
 
 # Threads: the runtime's logical threads and the baton, in the core tests.
 configure build-tsan "-fsanitize=thread"

@@ -1,0 +1,432 @@
+// The people browse's page operations and the people update rule on the PostgreSQL store, on
+// 1,000 and 1,000,000 people, each beside the same statements sent through bare libpq in the
+// same run: opening (the initial fill), page down, to the bottom, a first-letter jump, a forced
+// refresh, and the update rule's transaction.
+//
+// The server is a private cluster started for the run (tests/postgres/cluster.sh) and stopped
+// at its end, unless ZAVO_BENCH_DATABASE names one; the people are generated into a schema per
+// size the first time.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SampleData.h"
+#include "browse/PageList.h"
+#include "browse/PeopleList.h"
+#include "core/Errors.h"
+#include "core/FixedText.h"
+#include "core/Window.h"
+#include "data/Files.h"
+#include "data/Records.h"
+#include "files/StoreChoice.h"
+#include "globals/Handshake.h"
+
+namespace {
+
+const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int LetterCount = sizeof Letters - 1;
+const std::string Fold = "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"";
+
+// The server of the run: a private cluster, or the one ZAVO_BENCH_DATABASE names.
+class Server {
+public:
+    Server()
+    {
+        if (const char* url = std::getenv("ZAVO_BENCH_DATABASE")) {
+            url_ = url;
+            return;
+        }
+        char pattern[] = "/tmp/zavo-bench-pg-XXXXXX";
+        const int fd = ::mkstemp(pattern);
+        if (fd < 0)
+            throw std::runtime_error("no state file");
+        ::close(fd);
+        state_ = pattern;
+        if (std::system((std::string(CLUSTER_SCRIPT) + " start " + state_).c_str()) != 0)
+            throw std::runtime_error("the private server did not start");
+        std::ifstream in(state_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("URL=", 0) == 0)
+                url_ = line.substr(4);
+    }
+    ~Server()
+    {
+        if (!state_.empty())
+            std::system((std::string(CLUSTER_SCRIPT) + " stop " + state_).c_str());
+    }
+    // The connection string of the schema that holds `people` people.
+    std::string urlFor(std::int64_t people)
+    {
+        const std::string schema = "bench_" + std::to_string(people);
+        if (made_.insert(schema).second) {
+            PGconn* c = PQconnectdb(url_.c_str());
+            PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+            PQclear(PQexec(c, ("CREATE SCHEMA IF NOT EXISTS " + schema).c_str()));
+            PQfinish(c);
+        }
+        return url_ + "?options=-csearch_path%3D" + schema;
+    }
+
+private:
+    std::string url_, state_;
+    std::set<std::string> made_;
+};
+
+Server* gServer = nullptr;
+
+// Opens the people table of `people` people on the server, generating it when missing.
+void openFiles(std::int64_t people)
+{
+    static std::int64_t opened = -1;
+    if (opened == people)
+        return;
+    zavo::peopleFile().close();
+    zavo::relationsFile().close();
+    std::string problem;
+    if (!rt::files::chooseStore(gServer->urlFor(people), problem))
+        throw std::runtime_error(problem);
+    zavo::peopleFile().open();
+    if (rt::errorCode() != 0 || zavo::peopleFile().records() != people) {
+        zavo::peopleFile().close();
+        zavo::sample::Written written;
+        if (!zavo::sample::writeSampleData(".", people, 1, written))
+            throw std::runtime_error("cannot write the sample people: " + rt::fileError());
+        zavo::peopleFile().open();
+    }
+    opened = people;
+}
+
+struct Browse {
+    zavo::ProcedureState state;
+    zavo::PageList page{zavo::peopleLayout(), state};
+    std::unique_ptr<rt::Window> window = rt::Window::build("ZAVODEMO$zavod002", "BROWSEBYNAME$BROWSEWINDOW");
+    Browse() { page.attach(*window); }
+    void initialFill()
+    {
+        page.empty();
+        zavo::peopleFile().send("QUICKSCAN=on");
+        zavo::peopleFile().send("QUICKSCAN=off");
+        page.reload();
+        page.highlight(1);
+        page.restoreBuffer();
+    }
+};
+
+struct RawRow {
+    std::string id, name, addr1, addr2, addr3, family;
+};
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The same table through a bare libpq connection, with the statements the driver sends.
+class Raw {
+public:
+    explicit Raw(std::int64_t people) : conn_(PQconnectdb(gServer->urlFor(people).c_str())) {}
+    ~Raw() { PQfinish(conn_); }
+
+    std::vector<RawRow> first(int rows) { return read("first", Select + " ORDER BY " + order(""), {std::to_string(rows)}); }
+    std::vector<RawRow> last(int rows)
+    {
+        return read("last", Select + " ORDER BY " + order(" DESC"), {std::to_string(rows)});
+    }
+    std::vector<RawRow> after(const RawRow& anchor, int rows, bool inclusive = false)
+    {
+        return read(inclusive ? "from" : "after",
+                    Select + " WHERE (" + Fold + ", id) " + (inclusive ? ">=" : ">") + " ($2, $3) ORDER BY " + order(""),
+                    {std::to_string(rows), lowerAscii(anchor.name), anchor.id});
+    }
+    std::vector<RawRow> before(const RawRow& anchor, int rows)
+    {
+        return read("before", Select + " WHERE (" + Fold + ", id) < ($2, $3) ORDER BY " + order(" DESC"),
+                    {std::to_string(rows), lowerAscii(anchor.name), anchor.id});
+    }
+    std::vector<RawRow> fromName(const std::string& name, int rows)
+    {
+        return after({"-9223372036854775808", name, "", "", "", ""}, rows, true);
+    }
+    std::vector<RawRow> byId(const std::string& id, bool locked)
+    {
+        return read(locked ? "locked" : "byid", Select + " WHERE id = $1" + (locked ? " FOR UPDATE" : ""), {id});
+    }
+    void update(const RawRow& r)
+    {
+        read("update",
+             "UPDATE zavodem1 SET name = $1, addr1 = $2, addr2 = $3, addr3 = $4, familynbr = $5 WHERE id = $6",
+             {r.name, r.addr1, r.addr2, r.addr3, r.family, r.id});
+    }
+    void exec(const char* sql) { PQclear(PQexec(conn_, sql)); }
+    void beginLocked()
+    {
+        exec("BEGIN");
+        read("timeout", "SELECT set_config('lock_timeout', $1, true)", {"2000ms"});
+        exec("LOCK TABLE zavodem1 IN SHARE ROW EXCLUSIVE MODE");
+    }
+
+private:
+    const std::string Select = "SELECT id, name, addr1, addr2, addr3, familynbr FROM zavodem1";
+    static std::string order(const char* direction)
+    {
+        return Fold + direction + ", id" + direction + " LIMIT $1";
+    }
+
+    std::vector<RawRow> read(const std::string& name, const std::string& sql, const std::vector<std::string>& params)
+    {
+        if (!prepared_.count(name)) {
+            PQclear(PQprepare(conn_, name.c_str(), sql.c_str(), int(params.size()), nullptr));
+            prepared_[name] = true;
+        }
+        std::vector<const char*> values;
+        for (const std::string& p : params)
+            values.push_back(p.c_str());
+        PGresult* r = PQexecPrepared(conn_, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        std::vector<RawRow> rows;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQnfields(r) == 6)
+            for (int i = 0; i < PQntuples(r); ++i)
+                rows.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2), PQgetvalue(r, i, 3),
+                                PQgetvalue(r, i, 4), PQgetvalue(r, i, 5)});
+        else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            throw std::runtime_error(PQresultErrorMessage(r));
+        PQclear(r);
+        return rows;
+    }
+
+    PGconn* conn_;
+    std::map<std::string, bool> prepared_;
+};
+
+// ---- opening: the first page from the start of the key
+
+void BM_Open(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    for (auto _ : state) {
+        b.initialFill();
+        benchmark::DoNotOptimize(b.page.rows());
+    }
+}
+
+void BM_Open_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.first(11));
+}
+
+// ---- page down over the first 64 pages, again and again
+
+constexpr int Pages = 64;
+
+void BM_PageDown(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    b.initialFill();
+    int pages = 0;
+    for (auto _ : state) {
+        b.page.pageDown();
+        if (b.page.indicator() == 100 || ++pages == Pages) {
+            state.PauseTiming();
+            b.initialFill();
+            pages = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+void BM_PageDown_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    std::vector<RawRow> page = raw.first(11);
+    int pages = 0;
+    for (auto _ : state) {
+        std::vector<RawRow> next = raw.after(page.back(), 11);
+        if (next.size() < 11 || ++pages == Pages) {
+            state.PauseTiming();
+            page = raw.first(11);
+            pages = 0;
+            state.ResumeTiming();
+        } else {
+            page = std::move(next);
+        }
+    }
+}
+
+// ---- to the bottom: the last page, read backward from the end
+
+void BM_ToBottom(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    b.initialFill();
+    for (auto _ : state) {
+        b.page.toBottom();
+        benchmark::DoNotOptimize(b.page.rows());
+    }
+}
+
+void BM_ToBottom_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.last(11));
+}
+
+// ---- a first-letter jump, A to Z in turn
+
+void BM_LetterJump(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    b.initialFill();
+    int letter = 0;
+    for (auto _ : state) {
+        zavo::peopleFile().forgetCurrent();
+        rt::assignText(NPD.NAME, std::string(1, Letters[letter]));
+        b.page.locate();
+        letter = (letter + 1) % LetterCount;
+    }
+}
+
+void BM_LetterJump_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    int letter = 0;
+    for (auto _ : state) {
+        std::vector<RawRow> page = raw.fromName(std::string(1, Letters[letter]), 11);
+        if (page.empty())
+            page = raw.last(11);
+        else if (page.size() < 11)
+            benchmark::DoNotOptimize(raw.before(page.front(), 11 - static_cast<int>(page.size())));
+        benchmark::DoNotOptimize(page);
+        letter = (letter + 1) % LetterCount;
+    }
+}
+
+// ---- a forced refresh in the middle of the file
+
+void BM_ForcedRefresh(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Browse b;
+    rt::assignText(NPD.NAME, "M");
+    zavo::peopleFile().forgetCurrent();
+    b.page.locate();
+    for (auto _ : state) {
+        b.state.forceRefresh = true;
+        b.page.refresh();
+    }
+}
+
+void BM_ForcedRefresh_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    const RawRow top = raw.fromName("M", 1).front();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.after(top, 11, true));
+}
+
+// ---- the update rule's file work: a transaction that locks the table, re-reads the row
+// locked, compares it with the saved copy and writes it
+
+void BM_UpdateRule(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    rt::DataFile& f = zavo::peopleFile();
+    std::vector<std::string> positions;
+    for (int l = 0; l < LetterCount; ++l) {
+        clear(NPD);
+        rt::assignText(NPD.NAME, std::string(1, Letters[l]));
+        f.setFromBuffer(zavo::KEY_NAME());
+        f.next();
+        if (rt::errorCode() == 0)
+            positions.push_back(f.position(zavo::KEY_NAME()));
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const std::string& position = positions[std::size_t(i++) % positions.size()];
+        f.reget(zavo::KEY_NAME(), position);
+        const PeopleRecord saved = NPD;
+        PeopleRecord edited = NPD;
+        rt::assignText(edited.ADDR3, "XX " + std::to_string(i));
+        rt::logout(2, {&f});
+        f.reget(zavo::KEY_NAME(), position);
+        if (std::memcmp(&NPD, &saved, sizeof saved) == 0) {
+            NPD = edited;
+            f.put();
+        }
+        rt::commit();
+        if (rt::errorCode() != 0)
+            state.SkipWithError("update failed");
+    }
+}
+
+void BM_UpdateRule_Raw(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    Raw raw(state.range(0));
+    std::vector<std::string> ids;
+    for (int l = 0; l < LetterCount; ++l) {
+        const std::vector<RawRow> row = raw.fromName(std::string(1, Letters[l]), 1);
+        if (!row.empty())
+            ids.push_back(row.front().id);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const std::string& id = ids[std::size_t(i++) % ids.size()];
+        RawRow saved = raw.byId(id, false).front();
+        RawRow edited = saved;
+        edited.addr3 = "XX " + std::to_string(i);
+        raw.beginLocked();
+        const RawRow stored = raw.byId(id, true).front();
+        if (stored.name == saved.name && stored.addr1 == saved.addr1 && stored.addr2 == saved.addr2 &&
+            stored.addr3 == saved.addr3 && stored.family == saved.family)
+            raw.update(edited);
+        raw.exec("COMMIT");
+    }
+}
+
+} // namespace
+
+#define SERVER_BENCH(name)                                                       \
+    BENCHMARK(name)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);     \
+    BENCHMARK(name##_Raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+
+SERVER_BENCH(BM_Open);
+SERVER_BENCH(BM_PageDown);
+SERVER_BENCH(BM_ToBottom);
+SERVER_BENCH(BM_LetterJump);
+SERVER_BENCH(BM_ForcedRefresh);
+SERVER_BENCH(BM_UpdateRule);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Server server;
+    gServer = &server;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    zavo::peopleFile().close();
+    return 0;
+}
