@@ -16,6 +16,11 @@
 //   other_station DIR race NAME VALUE          reads the person as a form would, says "ready",
 //                                              waits for a line, then changes addr1 to VALUE
 //                                              through the people update rule
+//   other_station DIR storm STATION SECONDS NAME...  for SECONDS, changes the addr1 of a person
+//                                              picked at random among NAMEs to a new value
+//                                              through the people update rule, answering every
+//                                              warning with OK; says "ok NAME|BEFORE|AFTER" for
+//                                              each change accepted and "refused" for each warning
 //   other_station DIR hold-people              holds the people file in a transaction with a
 //                                              write, says "holding", waits for the end of input
 // On the driver's item files (tests of the driver):
@@ -33,12 +38,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "FaultVfs.h"
 #include "Items.h"
 #include "core/Errors.h"
+#include "core/Events.h"
 #include "core/FixedText.h"
 #include "data/Files.h"
 #include "data/Integrity.h"
@@ -198,10 +205,41 @@ Status onPerson(const std::vector<std::string>& args)
     return BadCommand;
 }
 
+// Changes made as fast as the update rule takes them, from the same saved copy a form keeps.
+Status storm(const std::vector<std::string>& args)
+{
+    const std::string station = args[1];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stol(args[2]));
+    const std::vector<std::string> names(args.begin() + 3, args.end());
+    std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(station)));
+    rt::testing::Headless ui;
+    ui.start([&] {
+        zavo::usePeopleFile();
+        for (long n = 0; std::chrono::steady_clock::now() < end; ++n) {
+            const std::string& name = names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(random)];
+            if (!findPerson(name))
+                continue;
+            const PeopleRecord saved = NPD;
+            const std::string after = station + "-" + std::to_string(n);
+            rt::assignText(NPD.ADDR1, after);
+            if (zavo::peopleUpdateRule(&saved, sizeof saved) == 0)
+                say("ok " + name + "|" + rt::clippedText(saved.ADDR1) + "|" + after);
+        }
+        zavo::releasePeopleFile();
+    });
+    while (ui.messageBox()) {
+        say("refused");
+        ui.answer(rt::Button::Ok);
+    }
+    return Done;
+}
+
 // The people commands run as a procedure of the program would, under a front end that shows
 // nothing: a warning the data layer raises is said and ends the station.
 Status onPeopleFiles(const std::vector<std::string>& args)
 {
+    if (args[0] == "storm" && args.size() > 3)
+        return storm(args);
     Status status = BadCommand;
     // Through the fault VFS, which passes everything on until a kill point is armed.
     rt::files::useVfs(FaultVfs::Name);
