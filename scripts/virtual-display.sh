@@ -18,4 +18,13 @@ start_virtual_display() {
   [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; return 1; }
   DISPLAY=":$(tr -dc 0-9 <"$work/display")"
   export DISPLAY
+  # The display answers before anything is started on it.
+  for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the virtual display $DISPLAY does not answer" >&2
+  cat "$work/xvfb.log" >&2
+  return 1
 }

@@ -93,10 +93,14 @@ void editText(Window& window, int field, std::string_view text)
     if (!c)
         return;
     text = fitToPicture(*c, text);
+    const bool changed = c->text != text;
     c->text = text;
     if (c->binding)
         c->binding.set(text);
     window.changed();
+    // A number typed into a spin box is a new selection, as one spun with its arrows.
+    if (changed && c->type == ControlType::Spin)
+        window.post(Event::NewSelection, field);
 }
 
 void acceptField(Window& window, int field)

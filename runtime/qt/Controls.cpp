@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -25,6 +26,34 @@ bool leavesTheField(const QFocusEvent& event)
 {
     return event.reason() != Qt::PopupFocusReason && event.reason() != Qt::ActiveWindowFocusReason;
 }
+
+// A spin box as small as the definitions make it (some 41 x 17 px) still shows a three-digit
+// number whole and two arrows a finger can hit: the arrows take a narrow column of the full
+// height, split in two, and the text the rest with a one-pixel frame.
+class CompactSpinStyle : public QProxyStyle {
+public:
+    static constexpr int arrowsWidth = 12;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        if (control != CC_SpinBox)
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        const QRect r = option->rect;
+        const int arrowsLeft = r.right() - arrowsWidth + 1;
+        const int middle = r.top() + r.height() / 2;
+        switch (part) {
+        case SC_SpinBoxUp:
+            return QRect(arrowsLeft, r.top(), arrowsWidth, middle - r.top());
+        case SC_SpinBoxDown:
+            return QRect(arrowsLeft, middle, arrowsWidth, r.bottom() - middle + 1);
+        case SC_SpinBoxEditField:
+            return QRect(r.left() + 1, r.top() + 1, arrowsLeft - r.left() - 2, r.height() - 2);
+        default:
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+    }
+};
 
 int pictureLength(const std::string& picture)
 {
@@ -254,6 +283,9 @@ SpinControl::SpinControl(ControlLink link, QWidget* parent)
     router_->beforeEnter = [this] { edited_ = false; };
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(false);
+    auto* style = new CompactSpinStyle;
+    style->setParent(this);
+    setStyle(style);
     connect(lineEdit(), &QLineEdit::textEdited, this, &SpinControl::onTextEdited);
 }
 
@@ -288,7 +320,7 @@ QAbstractSpinBox::StepEnabled SpinControl::stepEnabled() const
 QSize SpinControl::sizeHint() const
 {
     QSize hint = QAbstractSpinBox::sizeHint();
-    hint.setWidth(fontMetrics().horizontalAdvance(QString(std::max(maxLength_, 3), '9')) + 32);
+    hint.setWidth(fontMetrics().horizontalAdvance(QString(std::max(maxLength_, 3), '9')) + CompactSpinStyle::arrowsWidth + 8);
     return hint;
 }
 

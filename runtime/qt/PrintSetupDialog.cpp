@@ -73,13 +73,15 @@ void PrintSetupDialog::buildControls()
 
 void PrintSetupDialog::showChoice(const rt::printing::PrinterChoice& current)
 {
-    int index = printer_->count() - 1; // print to file, also when there is no printer at all
+    // The chosen printer, else (none chosen, or gone since) the default one; print to file when
+    // that was chosen or there is no printer at all.
+    int index = printer_->count() - 1;
     if (current.file.empty()) {
-        const QString name = current.printer.empty() ? QPrinterInfo::defaultPrinterName()
-                                                     : QString::fromStdString(current.printer);
-        const int found = printer_->findData(name);
-        if (found >= 0)
-            index = found;
+        for (const QString& name : {QString::fromStdString(current.printer), QPrinterInfo::defaultPrinterName()})
+            if (const int found = name.isEmpty() ? -1 : printer_->findData(name); found >= 0) {
+                index = found;
+                break;
+            }
     }
     {
         const QSignalBlocker quiet(printer_);

@@ -36,19 +36,38 @@ public:
     explicit TextPainter(QPainter& painter) : painter_(painter) {}
 
     // A text too wide for its control loses the characters past the control's right edge, so
-    // a long value never runs into the next column; what is drawn stays plain text.
+    // a long value never runs into the next column; what is drawn stays plain text. A count is
+    // the exception: it is shown in full, as no column follows it.
     void draw(const PlacedControl& placed)
     {
         if (placed.text.empty())
             return;
         use(placed.control->font);
         QString text = QString::fromStdString(placed.text);
-        while (!text.isEmpty() && metrics_->horizontalAdvance(text) > placed.at.width())
-            text.chop(1);
+        if (placed.control->type != ReportControlType::Count)
+            fitInto(text, placed.at.width());
         painter_.drawText(QPointF(placed.at.x(), placed.at.y() + metrics_->ascent()), text);
     }
 
 private:
+    // Measuring shapes the text, as much work as drawing it: a text that cannot reach the
+    // width even in the font's widest characters is not measured, and one too wide is cut in
+    // halving steps, not a character at a time.
+    void fitInto(QString& text, int width) const
+    {
+        if (text.size() * widest_ <= width || metrics_->horizontalAdvance(text) <= width)
+            return;
+        qsizetype fits = 0, tooWide = text.size();
+        while (tooWide - fits > 1) {
+            const qsizetype middle = (fits + tooWide) / 2;
+            (metrics_->horizontalAdvance(text.left(middle)) <= width ? fits : tooWide) = middle;
+        }
+        // Never split a character made of two UTF-16 units.
+        if (fits > 0 && text.at(fits - 1).isHighSurrogate())
+            --fits;
+        text.truncate(fits);
+    }
+
     void use(const ReportFont& font)
     {
         if (metrics_ && font.family == font_.family && font.points == font_.points && font.weight == font_.weight)
@@ -57,12 +76,14 @@ private:
         const QFont f = pageFont(font);
         painter_.setFont(f);
         metrics_.emplace(f);
+        widest_ = metrics_->maxWidth();
         painter_.setPen(Qt::black);
     }
 
     QPainter& painter_;
     ReportFont font_;
     std::optional<QFontMetricsF> metrics_;
+    qreal widest_ = 0;
 };
 } // namespace
 

@@ -15,10 +15,12 @@ configure() { # folder, compiler flags
 }
 
 # Address and undefined behaviour: every test program, and the programs they start.
-# Leaks are not checked: Qt and fontconfig keep their caches until the process ends.
+# Leaks are not checked: Qt and fontconfig keep their caches until the process ends. Strict
+# string checks are off: libxkbcommon-x11 calls strndup on a key name that is bounded but not
+# NUL-terminated, which they report as an overflow when the real program opens its display.
 configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -E '^ScreenReader\.'
 # (The screen-reader test drives the real program over the accessibility bus with fixed waits,

@@ -245,6 +245,10 @@ TEST_F(Browse, EnvelopePrintsForTheHighlightedPersonAndReturnsToTheList)
         ui.advance(1);
     EXPECT_EQ(ui.windows().size(), 1u) << "the envelope's progress window has gone";
     EXPECT_EQ(w.focus(), LIST);
+    // The browse ends here, while the test waits for it, not later in the fixture's teardown
+    // behind the reads above (ThreadSanitizer saw the window freed unordered with them).
+    ui.press(w, CLOSE);
+    EXPECT_TRUE(ui.windows().empty());
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     QProcess text;

@@ -5,7 +5,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStyleOptionSpinBox>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QScrollArea>
@@ -267,4 +271,59 @@ TEST(PreviewQt, ThePageKeepsItsOwnProportionsAtEveryZoomAndFit)
         ASSERT_TRUE(qt.settle());
         EXPECT_NEAR(page->width(), paper.mils.width() * 96 / 1000.0, paper.mils.width() * 96 / 1000.0 * 0.01);
     }
+}
+
+TEST(PreviewQt, APageNumberTypedIntoThePageBoxShowsOnceItStandsStill)
+{
+    PageImages pages(5);
+    rt::qt::TestSession qt;
+    qt.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
+    ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?VISIBLEPAGENUMBER") != nullptr; }));
+    ASSERT_TRUE(qt.settle());
+    auto shownPicture = [] {
+        rt::BatonGuard guard;
+        const rt::Window* w = previewWindow();
+        return w->control(w->fieldOf("?ZOOMEDIMAGE"))->imageFile;
+    };
+    auto* box = qt.control<QAbstractSpinBox>(PreviewStructure, "?VISIBLEPAGENUMBER");
+    ASSERT_NE(box, nullptr);
+    QLineEdit* text = box->findChild<QLineEdit*>();
+    box->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, "4"); // no Enter
+    QElapsedTimer typed;
+    typed.start();
+    ASSERT_TRUE(qt.waitUntil([&] { return shownPicture() == pages.file(4); }, 3000)) << "page 4 is shown without Enter";
+    EXPECT_GE(typed.elapsed(), 300) << "not before the number stood for 0.30 s";
+}
+
+TEST(PreviewQt, ThePageBoxShowsTheLargestPageNumberInFullWithArrowsToHit)
+{
+    PageImages pages(631);
+    rt::qt::TestSession qt;
+    qt.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
+    ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?LASTPAGE") != nullptr; }));
+    ASSERT_TRUE(qt.settle());
+    QTest::mouseClick(qt.control(PreviewStructure, "?LASTPAGE"), Qt::LeftButton);
+    ASSERT_TRUE(qt.settle());
+    auto* box = qt.control<QAbstractSpinBox>(PreviewStructure, "?VISIBLEPAGENUMBER");
+    ASSERT_NE(box, nullptr);
+    QLineEdit* text = box->findChild<QLineEdit*>();
+    ASSERT_EQ(text->text(), "631");
+    // Qt's line edit keeps two pixels clear at each end of its text.
+    const QMargins margins = text->textMargins();
+    const int room = text->contentsRect().width() - margins.left() - margins.right() - 4;
+    EXPECT_GE(room, text->fontMetrics().horizontalAdvance("631")) << "box " << box->width() << " px, text " << text->width();
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.frame = box->hasFrame();
+    for (auto arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+        const QRect r = box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box);
+        EXPECT_GE(r.width(), 12) << "arrow " << r.width() << " x " << r.height();
+        EXPECT_GE(r.height(), 8) << "arrow " << r.width() << " x " << r.height();
+    }
+    QDir shots(qEnvironmentVariable("ZAVO_SHOTS"));
+    if (!shots.path().isEmpty() && shots.path() != ".")
+        qt.window(PreviewStructure)->grab().save(shots.filePath("page-box-631.png"));
 }

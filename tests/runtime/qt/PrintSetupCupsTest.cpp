@@ -97,6 +97,11 @@ TEST_F(PrintSetup, IsASetUpDialogNotAPrintDialog)
     EXPECT_EQ(combo(dialog, "paper").currentData().toString(), "A4") << "another printer starts at its own default";
     dialog.reject();
     EXPECT_EQ(rt::printing::choice(), rt::printing::PrinterChoice{}) << "Cancel chooses nothing";
+    delete &dialog;
+
+    rt::printing::choose({"GoneSince", "", ""});
+    EXPECT_EQ(combo(open(), "printer").currentText().toStdString(), cupstest::letterQueue().name)
+        << "a chosen printer that has gone shows the default one";
 }
 
 struct QueueChoice {

@@ -1,8 +1,13 @@
 #include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/Definitions.h"
 #include "report/PageLayout.h"
+#include "report/PageRenderer.h"
 #include "report/Report.h"
 #include "ReportTestSupport.h"
 
@@ -305,4 +310,43 @@ TEST_F(Flow, PrintingNeedsAnOpenReportAndAKnownBand)
     EXPECT_THROW(run.report->print("?NOSUCH"), DefinitionError);
     auto unopened = Report::build("TEST$testrep", "FLOW$REPORT");
     EXPECT_THROW(unopened->print("?LINE"), std::logic_error);
+}
+
+// ---- drawing a placed page
+
+// A text wider than its control is cut at the control's right edge (whole characters, so it
+// never runs into the next column); a count is drawn in full, however many digits it has.
+TEST(DrawnPage, ATooWideTextIsCutAtItsEdgeAndACountIsDrawnInFull)
+{
+    REQUIRE_POPPLER();
+    QTemporaryDir out;
+    const std::string pdf = (out.path() + "/page.pdf").toStdString();
+    ReportControl name, count;
+    name.font = count.font = {"Liberation Sans", 10, 400};
+    count.type = ReportControlType::Count;
+    PageLayout page;
+    page.pageMils = QSize(8500, 11000);
+    PlacedBand band;
+    band.at = QRect(500, 500, 7500, 300);
+    const std::string tooWide = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    band.controls = {{&name, QRect(500, 500, 1000, 208), tooWide}, {&count, QRect(3000, 500, 313, 208), "100001"}};
+    page.bands = {band};
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setResolution(1000);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        drawPage(painter, page);
+    }
+    const std::string text = reporttest::pdfText(pdf);
+    EXPECT_NE(text.find("100001"), std::string::npos) << text;
+    const auto at = text.find("ABCDEF");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string drawn = text.substr(at, text.find_first_not_of(tooWide, at) - at);
+    EXPECT_LT(drawn.size(), tooWide.size()) << "cut at the edge";
+    const QFontMetricsF metrics(pageFont(name.font));
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(drawn)), 1000);
+    EXPECT_GT(metrics.horizontalAdvance(QString::fromStdString(tooWide.substr(0, drawn.size() + 1))), 1000)
+        << "no more cut than needed";
 }

@@ -223,6 +223,31 @@ TEST_F(Printing, PreviewedPagesPrintOnlyWhenAskedAndInListOrder)
     EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), 2), "Person 01"));
 }
 
+// A page image damaged after the preview showed it prints nothing, and the user is told which;
+// the other pages print.
+TEST_F(Printing, ADamagedPageIsLeftOutWithAMessage)
+{
+    REQUIRE_POPPLER();
+    PageImageList list;
+    auto report = labels(50, &list);
+    report->endPage();
+    ASSERT_EQ(list.count(), 3);
+    const std::string damaged = pageimage::pathOf(list.at(2));
+    {
+        QFile f(QString::fromStdString(damaged));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(40)); // cut inside its commands
+    }
+    report->setPrintPreviewed(true);
+    ::testing::internal::CaptureStderr(); // outside a procedure the message goes there
+    report->close();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(jobs(), 1);
+    EXPECT_EQ(reporttest::pdfInfo(pdf(1)).pages, 2);
+    EXPECT_NE(told.find("The page " + damaged + " could not be read"), std::string::npos) << told;
+    EXPECT_NE(told.find("it is not printed"), std::string::npos) << told;
+}
+
 TEST_F(Printing, PageImagesGoWithTheReportHoweverItEnds)
 {
     PageImageList closed, abandoned;
