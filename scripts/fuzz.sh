@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every harness of fuzz/ for SECONDS each (default 300), one after the other, on the seed
 # corpus in fuzz/corpus/<name> plus what earlier runs found (build-fuzz/corpus/<name>). A
-# crash, a leak-free abort or a time-out ends with the input in build-fuzz/artifacts/ and a
+# crash, an abort or a time-out ends with the input in build-fuzz/artifacts/ and a
 # non-zero exit. Prints each harness's inputs per second and total.
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 set -euo pipefail

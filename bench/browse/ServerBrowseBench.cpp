@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -425,6 +426,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Server server;
     gServer = &server;
+    // A benchmark that throws ends the program without unwinding: the server is stopped all the same.
+    std::set_terminate([] {
+        gServer->~Server();
+        std::abort();
+    });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     zavo::peopleFile().close();

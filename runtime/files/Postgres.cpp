@@ -34,7 +34,7 @@ bool PgConnection::ready()
         return true;
     if (conn_)
         dropConnection();
-    conn_.reset(PQconnectdb(url_.c_str()));
+    conn_.reset(connectTo(url_));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
         setDriverError(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
         conn_.reset();
@@ -169,6 +169,13 @@ bool PgConnection::commitWork() { return exec("COMMIT"); }
 bool PgConnection::rollbackWork()
 {
     return !conn_ || PQtransactionStatus(conn_.get()) == PQTRANS_IDLE || exec("ROLLBACK");
+}
+
+PGconn* connectTo(const std::string& conninfo)
+{
+    const char* const keys[] = {"dbname", "fallback_application_name", nullptr};
+    const char* const values[] = {conninfo.c_str(), "zavodemo", nullptr};
+    return PQconnectdbParams(keys, values, 1); // 1: the dbname is a connection string itself
 }
 
 std::string serverName(const std::string& conninfo, std::string& problem)

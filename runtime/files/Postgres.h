@@ -77,6 +77,10 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<PgCursor>> cursors_;
 };
 
+// Connects to `conninfo` (a URL or key=value string); the connection names itself "zavodemo" to
+// the server unless the string gives an application name of its own.
+PGconn* connectTo(const std::string& conninfo);
+
 // `conninfo` (a URL or key=value string) as a short name of the server for messages:
 // "user@host:port/db", never the password. Empty when it cannot be parsed; `problem` then says why.
 std::string serverName(const std::string& conninfo, std::string& problem);

@@ -88,7 +88,7 @@ bool chooseStore(const std::string& url, std::string& message)
         message = "The database URL is not valid: " + withoutPassword(problem, url);
         return false;
     }
-    PGconn* probe = PQconnectdb(url.c_str());
+    PGconn* probe = connectTo(url);
     const bool reached = probe && PQstatus(probe) == CONNECTION_OK;
     std::string why = probe ? PQerrorMessage(probe) : "out of memory";
     PQfinish(probe);

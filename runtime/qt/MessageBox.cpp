@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,6 +23,32 @@ constexpr ButtonKind buttonKinds[] = {{Button::Ok, QMessageBox::Ok},
                                       {Button::Retry, QMessageBox::Retry},
                                       {Button::Cancel, QMessageBox::Cancel}};
 
+// Qt sizes a message box to its text and buttons, and to its caption in the normal font only:
+// this one is also as wide as its caption in a bold title font with the window's icon and close box.
+class CaptionedBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool handled = QMessageBox::event(e);
+        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange)
+            fitCaption();
+        return handled;
+    }
+
+private:
+    void fitCaption()
+    {
+        QFont title = font();
+        title.setBold(true);
+        const int needed = QFontMetrics(title).horizontalAdvance(windowTitle()) + 64;
+        if (width() < needed)
+            setFixedWidth(needed);
+    }
+};
+
 void answer(QMessageBox* box, int id, int value)
 {
     if (box->property("zavoAnswered").toBool())
@@ -32,7 +60,7 @@ void answer(QMessageBox* box, int id, int value)
 
 void showMessageBox(const MessageCopy& m, QWidget* parent)
 {
-    auto* box = new QMessageBox(parent);
+    auto* box = new CaptionedBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName("ZavoMessage");
     box->setWindowTitle(QString::fromStdString(m.caption));

@@ -172,6 +172,10 @@ ShownPicture ShownPicture::load(std::string_view name)
         shown.page_ = page;
         return shown;
     }
+    // A page of this run that fails its check is an unreadable page, never handed to the
+    // image decoders as some other picture.
+    if (pageimage::isPageImage(file.toStdString()))
+        return shown;
     shown.image_.load(file);
     return shown;
 }

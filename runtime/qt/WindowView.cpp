@@ -202,7 +202,16 @@ void WindowView::buildBody(Window& window)
     }
     content_ = new QWidget;
     content_->setObjectName("ZavoContent");
-    if (window.hasScrollBars()) {
+    if (!window.hasScrollBars() && type_ == WindowType::Document) {
+        // A document made smaller than its defined size (Window > Tile) scrolls its body
+        // rather than running past the work area.
+        auto* fit = new QScrollArea(body_);
+        fit->setObjectName("ZavoBodyFit");
+        fit->setFrameShape(QFrame::NoFrame);
+        fit->setWidgetResizable(true);
+        fit->setWidget(content_);
+        layout->addWidget(fit, 1);
+    } else if (window.hasScrollBars()) {
         scroll_ = new QScrollArea(body_);
         scroll_->setObjectName(win::ClientAreaClass);
         scroll_->setWidget(content_);
@@ -278,6 +287,8 @@ void WindowView::placeWindow(const Window& window, QMainWindow* frame)
             top_->move(units_.toPixelsX(at.x), units_.toPixelsY(at.y));
         return;
     }
+    // A picture larger than the stated size grows the window: centre what is shown.
+    client = client.expandedTo(top_->minimumSizeHint());
     top_->resize(client);
     QPoint origin;
     // A maximised frame may not have its final geometry yet: centre on its screen instead.

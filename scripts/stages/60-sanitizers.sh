@@ -22,9 +22,9 @@ configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -E '^ScreenReader\.'
-# (The screen-reader test drives the real program over the accessibility bus with fixed waits,
-# which a program slowed by the sanitizers can miss; what it runs, the Qt tests run here too.)
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -E '^(ScreenReader|Desktop)\.'
+# (The tests of the real window system and screen reader drive the program with fixed waits,
+# which a program slowed by the sanitizers can miss; what they run, the Qt tests run here too.)
 
 # Threads: the runtime's logical threads and the baton, in the core tests.
 configure build-tsan "-fsanitize=thread"

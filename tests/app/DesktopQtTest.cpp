@@ -8,6 +8,10 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -217,4 +221,44 @@ TEST_F(DesktopQtTest, EditMenuCutsCopiesAndPastesInTheFormsFocusedField)
         return form && QString::fromStdString(form->text(form->fieldOf("?NPD:NAME"))).trimmed() ==
                            ("Zed " + original.mid(5)).trimmed();
     }));
+}
+
+TEST_F(DesktopQtTest, TileLeavesEveryDocumentWhollyInsideTheWorkArea)
+{
+    ASSERT_NE(openBrowse(), nullptr);
+    frame->findChild<QAction*>("?BROWSENAMEITEM")->trigger();
+    ASSERT_TRUE(qt.waitUntil([] {
+        int browses = 0;
+        for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+            browses += w->structure() == Browse;
+        return browses == 2;
+    }));
+    ASSERT_TRUE(qt.settle());
+    frame->findChild<QAction*>("?TILE")->trigger();
+    ASSERT_TRUE(qt.settle());
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    for (QMdiSubWindow* document : area->subWindowList())
+        EXPECT_TRUE(area->viewport()->rect().contains(document->geometry()))
+            << document->geometry().x() << "," << document->geometry().y() << " " << document->width() << " x "
+            << document->height() << " in " << area->viewport()->width() << " x " << area->viewport()->height();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+}
+
+TEST_F(DesktopQtTest, TheSplashIsASplashWindowCentredWithTheWholeLogo)
+{
+    QWidget* splash = qt.window("SPLASH$WINDOW");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->windowType(), Qt::SplashScreen);
+    const QRect screen = splash->screen()->availableGeometry();
+    EXPECT_LE((splash->frameGeometry().center() - screen.center()).manhattanLength(), 2)
+        << "splash at " << splash->frameGeometry().x() << "," << splash->frameGeometry().y() << " "
+        << splash->frameGeometry().width() << " x " << splash->frameGeometry().height();
+    QWidget* logo = qt.control("SPLASH$WINDOW", "?IMAGE1");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(splash->rect().contains(QRect(logo->mapTo(splash, QPoint(0, 0)), logo->size())));
+    EXPECT_GE(logo->width(), 400);
+    EXPECT_GE(logo->height(), 300);
 }

@@ -3,7 +3,8 @@
 // default (unix) VFS and counts the reads, writes, syncs, locks and truncations made after it
 // is armed; the N-th one of the armed kind fails with an I/O error or a full disk, or (for a
 // sync) the power goes: every write not yet synced is lost and every later operation fails,
-// as a machine that stopped would leave the files.
+// as a machine that stopped would leave the files. What was on disk when it was armed counts
+// as synced; a file deleted since stays deleted (the model keeps file contents, not folders).
 //
 //     FaultVfs& vfs = FaultVfs::install();          // registered as FaultVfs::Name
 //     vfs.arm(FaultVfs::Write, 3, FaultVfs::DiskFull);

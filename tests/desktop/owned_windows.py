@@ -144,6 +144,11 @@ class OwnedWindows(unittest.TestCase):
         splash = next((w for w in clients() if w != self.frame), None)
         self.assertIsNotNone(splash, "the splash opens with the frame")
         self.assertIn("_NET_WM_WINDOW_TYPE_SPLASH", prop(splash, "_NET_WM_WINDOW_TYPE"))
+        # Centred on the 1024 x 768 screen at the size it ends with.
+        info = x("xwininfo", "-id", hex(splash))
+        left, top, width, height = (int(re.search(pattern + r":\s+(-?\d+)", info).group(1)) for pattern in
+                                    ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        self.assertLessEqual(abs(left + width / 2 - 512) + abs(top + height / 2 - 384), 2, info)
         self.click_frame()
         self.assert_above_frame(splash, "the splash after a click on the frame")
         self.second_start()

@@ -90,7 +90,11 @@ class ServerProgram(unittest.TestCase):
         cls.log = open(os.path.join(cls.work, "app.log"), "w")
         cls.app = subprocess.Popen([ARGS.program, "--database", cls.url], cwd=cls.folder, stdout=cls.log,
                                    stderr=subprocess.STDOUT)
-        cls.frame = window_titled(FRAME_TITLE)
+        try:
+            cls.frame = window_titled(FRAME_TITLE)
+        except AssertionError:
+            cls.tearDownClass()  # not run by unittest when the set-up fails
+            raise
         time.sleep(5.5)  # the splash closes itself
 
     @classmethod

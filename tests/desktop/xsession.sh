@@ -9,7 +9,8 @@ what=$1
 dir=$2
 
 stop() {
-  for pidfile in "$dir/wm.pid" "$dir/xvfb.pid"; do
+  # The window manager ends with its display.
+  for pidfile in "$dir/xvfb.pid" "$dir/wm.pid"; do
     [ -f "$pidfile" ] || continue
     pid=$(cat "$pidfile")
     kill "$pid" 2>/dev/null || true

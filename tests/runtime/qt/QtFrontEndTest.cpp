@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -556,4 +557,33 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     EXPECT_EQ(procedure.seen.back().field, REGION);
     EXPECT_EQ(procedure.seen.back().mouseX, 150);
     EXPECT_EQ(procedure.seen.back().mouseY, 100);
+}
+
+TEST(QtFrontEnd, MessageBoxIsWideEnoughForItsCaption)
+{
+    Recorder form(Form);
+    TestSession qt;
+    constexpr char caption[] = "ZAVO Printing Support Tools Demo";
+    form.react = [&form, &caption](Window& w) {
+        if (w.event() == Event::Accepted && w.field() == OK)
+            form.answer = message("Disk error.", caption, Stock::Exclamation, Button::Ok, Button::Ok);
+    };
+    qt.start(std::ref(form));
+    QTest::mouseClick(widget<QPushButton>(qt, Form, "?OK"), Qt::LeftButton);
+    ASSERT_TRUE(qt.settle());
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ZavoMessage" && w->isVisible())
+            box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    // The caption in a bold title font, with room for the window's icon and close box.
+    QFont title = box->font();
+    title.setBold(true);
+    EXPECT_GE(box->width(), QFontMetrics(title).horizontalAdvance(caption) + 60) << "box " << box->width() << " px";
+    // And the text is still whole.
+    auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(box->rect().contains(QRect(text->mapTo(box, QPoint(0, 0)), text->size())));
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(qt.waitUntil([&] { return form.answer != 0; }));
 }
