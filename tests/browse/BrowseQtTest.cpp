@@ -250,6 +250,15 @@ TEST_F(BrowseUnderQt, TypedCharactersOnlySearchTheBrowseAndTheRelationList)
     ASSERT_TRUE(qt.settle());
     EXPECT_GE(people->cellText(people->highlighted(), 1).trimmed().toUpper().toStdString(), "M");
 
+    // The keypad's Insert is Insert.
+    people->setFocus();
+    QTest::sendKeyEvent(QTest::Click, people, Qt::Key_Insert, QString(), Qt::KeypadModifier);
+    ASSERT_TRUE(qt.settle());
+    ASSERT_NE(qt.window("UPDATEPROC$FORMWINDOW"), nullptr);
+    QTest::mouseClick(qt.control<QPushButton>("UPDATEPROC$FORMWINDOW", "?CANCEL"), Qt::LeftButton);
+    ASSERT_TRUE(qt.waitUntil([&] { return qt.window("UPDATEPROC$FORMWINDOW") == nullptr; }));
+    ASSERT_TRUE(qt.settle());
+
     QTest::mouseClick(qt.control<QPushButton>(Browse, "?CHANGE"), Qt::LeftButton);
     ASSERT_TRUE(qt.settle());
     ListControl* relations = qt.control<ListControl>("UPDATEPROC$FORMWINDOW", "?LIST");
