@@ -26,8 +26,10 @@ struct PrintJob {
 int print(const PrintJob& job);
 
 // A print job that takes its pages as they are finished, so a long report printed directly
-// reaches the printer while it runs instead of all at once when it closes. The job starts
-// with its first readable page. Every job is a PDF until it ends: a file's is written under a
+// reaches the printer while it runs instead of all at once when it closes. A thread of the
+// job's own reads the pages back and draws them onto the printer, in order, so add() only
+// queues the page; what that thread finds (unreadable pages, a printer that did not start) is
+// told by end(), on the caller's thread. The job starts with its first readable page. Every job is a PDF until it ends: a file's is written under a
 // name of its own, a printer's into a private spool file that goes to CUPS only then, so a job
 // that does not end leaves nothing under the name of a finished one and prints nothing.
 class PrintStream {
@@ -36,7 +38,7 @@ public:
     enum class SentPages {
         Keep,   // the caller's (a preview's listed pages)
         Delete, // the stream's: deleted once sent, unless a later copy still needs it, so a
-                // long report printed directly holds one page on disk, not all of them
+                // long report printed directly holds on disk only the pages not yet sent
     };
     // `job.pages` is ignored: pages come through add().
     explicit PrintStream(PrintJob job, SentPages sent = SentPages::Keep);
@@ -45,7 +47,9 @@ public:
     PrintStream& operator=(const PrintStream&) = delete;
 
     void add(const std::string& pageFile);
-    // Finishes the job; returns the number of page images printed (one copy's worth).
+    // Finishes the job: waits until the queued pages and the further copies are drawn (a
+    // printing thread that draws nothing for a minute is given up, and the job with it), then
+    // hands the job on. Returns the number of page images printed (one copy's worth).
     int end();
     // The report was cancelled: the job is dropped, nothing of it reaches a printer or stays
     // on disk (the user hears of it when it would have been saved in the documents folder).

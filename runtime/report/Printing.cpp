@@ -9,9 +9,14 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cups/cups.h>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "PageImage.h"
 #include "PrintJob.h"
@@ -303,51 +308,233 @@ QSize pageSize(int paper, Orientation orientation, const std::string& device)
     return mils;
 }
 
+namespace {
+
+std::string notStarted(const Destination& d)
+{
+    return "The report could not be printed: " +
+           (d.file.isEmpty() ? "the printer " + d.printer.printerName().toStdString() + " did not start."
+                             : "cannot write " + d.file.toStdString() + ".");
+}
+
+// The pages of a job printed on a thread of its own, so that replaying them onto the printer
+// (the PDF engine's text and compression) is not done by the report's thread while it runs.
+// The thread owns the printer and its painter; the two threads share only what the mutex
+// guards. Messages are kept for the report's thread, which alone may show them.
+class PrintingThread {
+public:
+    PrintingThread(const PrintJob& job, const Destination& destination, int passes, PrintStream::SentPages sent)
+        : job_(job), destination_(destination), passes_(passes), sent_(sent), thread_([this] { run(); })
+    {
+    }
+    ~PrintingThread() { stop(); }
+    PrintingThread(const PrintingThread&) = delete;
+    PrintingThread& operator=(const PrintingThread&) = delete;
+
+    void add(const std::string& pageFile)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(pageFile);
+        }
+        wake_.notify_one();
+    }
+
+    // Lets the thread send what is queued and the further copies, then joins it. A thread that
+    // sends nothing for `stall` is stopped: the job is then incomplete (false).
+    bool finish(std::chrono::seconds stall)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        closing_ = true;
+        wake_.notify_one();
+        bool complete = true;
+        while (!done_) {
+            const long seen = progress_;
+            if (!progressed_.wait_for(lock, stall, [&] { return done_ || progress_ != seen; })) {
+                stopping_ = true;
+                wake_.notify_one();
+                complete = false;
+                break;
+            }
+        }
+        lock.unlock();
+        join();
+        return complete;
+    }
+
+    // Ends the thread at the next page, sending nothing more.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        join();
+    }
+
+    // After the thread ended:
+    int printed() const { return static_cast<int>(printed_.size()); }
+    bool started() const { return started_; }
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // The next page to send; blank when the thread is to end.
+    std::string next()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || closing_ || !queue_.empty(); });
+        if (stopping_ || queue_.empty())
+            return {};
+        std::string file = std::move(queue_.front());
+        queue_.pop_front();
+        return file;
+    }
+
+    bool stopping()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_;
+    }
+
+    void madeProgress()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++progress_;
+        }
+        progressed_.notify_one();
+    }
+
+    void run()
+    {
+        try {
+            sendAll();
+        } catch (const std::exception& e) {
+            messages_.push_back(std::string("The report could not be printed: ") + e.what() + ".");
+            started_ = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        progressed_.notify_one();
+    }
+
+    void sendAll()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        setUp(printer, job_, destination_);
+        printer.setCopyCount(1); // CUPS makes a printer's copies; a PDF gets its pages that many times
+        QPainter painter;
+        for (std::string file = next(); !file.empty(); file = next()) {
+            Page page;
+            std::string why;
+            if (!pageimage::load(file, page, &why)) {
+                // The other pages still print; this one is left out, and the user is told which.
+                messages_.push_back("The page " + clip(file) + " could not be read (" + why + "); it is not printed.");
+                continue;
+            }
+            if (!started_ && !begin(painter, printer))
+                return;
+            send(painter, printer, page);
+            printed_.push_back(file);
+            if (sent_ == PrintStream::SentPages::Delete && passes_ == 1)
+                QFile::remove(QString::fromStdString(clip(file)));
+        }
+        for (int pass = 1; pass < passes_ && started_; ++pass)
+            for (const std::string& file : printed_) {
+                if (stopping())
+                    break;
+                Page page;
+                if (pageimage::load(file, page))
+                    send(painter, printer, page);
+            }
+        if (started_)
+            painter.end();
+    }
+
+    // The job starts with its first readable page, so a job of none prints nothing.
+    bool begin(QPainter& painter, QPrinter& printer)
+    {
+        started_ = painter.begin(&printer);
+        if (!started_)
+            messages_.push_back(notStarted(destination_));
+        return started_;
+    }
+
+    void send(QPainter& painter, QPrinter& printer, const Page& page)
+    {
+        if (sentPages_++ > 0)
+            printer.newPage();
+        printPage(painter, printer, page);
+        madeProgress();
+    }
+
+    const PrintJob job_;
+    const Destination destination_;
+    const int passes_;
+    const PrintStream::SentPages sent_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;       // a page queued, the job closing or stopped
+    std::condition_variable progressed_; // a page sent, or the thread done
+    std::deque<std::string> queue_;
+    bool closing_ = false;
+    bool stopping_ = false;
+    bool done_ = false;
+    long progress_ = 0;
+
+    // The thread's own until it ends.
+    bool started_ = false;
+    int sentPages_ = 0;
+    std::vector<std::string> printed_; // for the further copies of a PDF, which cannot copy
+    std::vector<std::string> messages_;
+
+    std::thread thread_; // last: starts once everything it uses is there
+};
+
+// How long the end of a job waits for a printing thread that sends nothing at all.
+constexpr std::chrono::seconds printingStall{60};
+
+} // namespace
+
 struct PrintStream::Private {
     PrintJob job;
     Destination destination;
-    std::unique_ptr<QPrinter> printer;
-    QPainter painter;
-    std::vector<std::string> printed; // for the further copies of a PDF, which cannot copy
+    std::unique_ptr<PrintingThread> printing;
     PrintStream::SentPages sent = PrintStream::SentPages::Keep;
-    int passes = 1;
     bool failed = false;
     bool ended = false;
 
-    // Starts the job at its first page, so a report without pages prints no job at all.
+    // Where the job goes is decided with its first page, so a report without pages prints no job.
     bool begin()
     {
-        if (printer || failed)
+        if (printing || failed)
             return !failed;
         destination = rt::printing::destination(job);
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        setUp(*printer, job, destination);
-        // CUPS makes a printer's copies; a PDF file gets its pages that many times.
-        passes = destination.file.isEmpty() ? 1 : std::max(1, job.copies);
-        printer->setCopyCount(1);
-        if (destination.partFile.isEmpty() || !painter.begin(printer.get())) {
+        if (destination.partFile.isEmpty()) {
             failed = true;
             dropped(destination);
-            tell("The report could not be printed: " +
-                 (destination.file.isEmpty()
-                      ? "the printer " + destination.printer.printerName().toStdString() + " did not start."
-                      : "cannot write " + destination.file.toStdString() + "."));
+            tell(notStarted(destination));
+            return false;
+        }
+        // CUPS makes a printer's copies; a PDF file gets its pages that many times.
+        const int passes = destination.file.isEmpty() ? 1 : std::max(1, job.copies);
+        try {
+            printing = std::make_unique<PrintingThread>(job, destination, passes, sent);
+        } catch (const std::system_error& e) {
+            failed = true;
+            discard();
+            tell(std::string("The report could not be printed: ") + e.what() + ".");
         }
         return !failed;
-    }
-
-    void send(const Page& page)
-    {
-        if (sentPages++ > 0)
-            printer->newPage();
-        printPage(painter, *printer, page);
-    }
-
-    void resend(const std::string& file)
-    {
-        Page page;
-        if (pageimage::load(file, page))
-            send(page);
     }
 
     // The finished file takes its name only now (a chosen file is written anew by each job); a
@@ -370,14 +557,17 @@ struct PrintStream::Private {
     void drop()
     {
         ended = true;
-        if (!printer || failed)
+        if (!printing)
             return;
-        painter.end();
+        printing->stop();
+        discard();
+    }
+
+    void discard()
+    {
         QFile::remove(destination.partFile);
         dropped(destination);
     }
-
-    int sentPages = 0;
 };
 
 PrintStream::PrintStream(PrintJob job, SentPages sent) : d(std::make_unique<Private>())
@@ -395,34 +585,30 @@ PrintStream::~PrintStream()
 
 void PrintStream::add(const std::string& pageFile)
 {
-    if (d->ended)
-        return;
-    Page page;
-    std::string why;
-    if (!pageimage::load(pageFile, page, &why)) {
-        // The other pages still print; this one is left out, and the user is told which.
-        tell("The page " + clip(pageFile) + " could not be read (" + why + "); it is not printed.");
-        return;
-    }
-    if (!d->begin())
-        return;
-    d->send(page);
-    d->printed.push_back(pageFile);
-    if (d->sent == SentPages::Delete && d->passes == 1)
-        QFile::remove(QString::fromStdString(clip(pageFile)));
+    if (!d->ended && d->begin())
+        d->printing->add(pageFile);
 }
 
 int PrintStream::end()
 {
-    if (d->ended || !d->printer || d->failed) {
+    if (d->ended || !d->printing) {
         d->ended = true;
         return 0;
     }
     d->ended = true;
-    for (int pass = 1; pass < d->passes; ++pass)
-        for (const std::string& file : d->printed)
-            d->resend(file);
-    d->painter.end();
+    PrintingThread& printing = *d->printing;
+    const bool complete = printing.finish(printingStall);
+    for (const std::string& text : printing.messages())
+        tell(text);
+    if (!complete) {
+        d->discard();
+        tell("The report could not be printed: its pages did not reach the printer.");
+        return 0;
+    }
+    if (!printing.started()) {
+        d->discard(); // no readable page: no job
+        return 0;
+    }
     if (const std::string failure = d->publish(); !failure.empty()) {
         dropped(d->destination);
         tell("The report could not be printed: " + failure + ".");
@@ -431,14 +617,14 @@ int PrintStream::end()
     finished(d->destination);
     if (d->destination.toDocuments)
         tell("No printer is set up. The report was saved as " + d->destination.file.toStdString());
-    return static_cast<int>(d->printed.size());
+    return printing.printed();
 }
 
 void PrintStream::cancel()
 {
     if (d->ended)
         return;
-    const bool begun = d->printer && !d->failed;
+    const bool begun = d->printing != nullptr;
     d->drop();
     if (begun && d->destination.toDocuments)
         tell("The report was cancelled. No PDF was saved.");

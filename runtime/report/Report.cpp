@@ -40,8 +40,10 @@ struct Report::Private {
     std::vector<PageLayout> pages;           // only with PageLayouts::Keep
     int pagesFinished = 0;
     Report::PageLayouts keepLayouts = Report::PageLayouts::Drop;
-    std::unique_ptr<printing::PrintStream> stream; // the job, when printing directly
     std::unique_ptr<pageimage::Folder> folder;
+    // The job, when printing directly. After the folder: it is ended (its printing thread
+    // joined) before the folder and the pages still queued go.
+    std::unique_ptr<printing::PrintStream> stream;
 
     // The group: detail bands printed in it, by band and in all.
     std::map<std::string, int, std::less<>> groupCounts;

@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "core/Events.h"
@@ -267,8 +269,9 @@ TEST_F(Printing, PageImagesGoWithTheReportHoweverItEnds)
     EXPECT_EQ(jobs(), 0) << "a report destroyed without close prints nothing";
 }
 
-// Printed directly, each page image is deleted once it has gone to the printer: disk use stays
-// at the page being drawn however long the report, and every page still prints.
+// Printed directly, each page image is deleted once it has gone to the printer (the job's
+// printing thread sends it soon after it is finished): disk use stays at the pages not yet
+// sent however long the report, and every page still prints.
 TEST_F(Printing, APageImagePrintedDirectlyIsDeletedOnceSent)
 {
     REQUIRE_POPPLER();
@@ -286,11 +289,35 @@ TEST_F(Printing, APageImagePrintedDirectlyIsDeletedOnceSent)
         return n;
     };
     auto report = labels(22 * 5 + 3); // five pages finished and sent, a sixth being drawn
+    QDeadlineTimer deadline(10000);
+    while (pageImages() > 0 && !deadline.hasExpired())
+        QThread::msleep(5);
     EXPECT_EQ(pageImages(), 0);
     report->close();
     EXPECT_EQ(pageImages(), 0);
     EXPECT_EQ(jobs(), 1);
     EXPECT_EQ(reporttest::pdfInfo(pdf(1)).pages, 6);
+}
+
+// The pages printed directly reach the job in the order they were finished, however far the
+// printing lags behind the report; a report given up before its end leaves nothing behind.
+TEST_F(Printing, PagesPrintedDirectlyKeepTheirOrderAndAnAbandonedJobLeavesNothing)
+{
+    REQUIRE_POPPLER();
+    constexpr int pages = 40;
+    auto report = labels(22 * pages);
+    report->close();
+    ASSERT_EQ(jobs(), 1);
+    ASSERT_GT(report->pageCount(), pages);
+    ASSERT_EQ(reporttest::pdfInfo(pdf(1)).pages, report->pageCount());
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), page), "Person " + std::to_string(22 * (page - 1) + 11)))
+            << "page " << page;
+
+    labels(22 * pages).reset(); // pages queued for the printer, never closed
+    EXPECT_EQ(jobs(), 1);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.pdf"}))
+        << "no second job, finished or part-written";
 }
 
 TEST_F(Printing, APrintedPageIsThePreviewedImage)
