@@ -462,6 +462,11 @@ void WindowView::syncFocus(const Window& window)
     if (window.focus() == lastFocus_)
         return;
     lastFocus_ = window.focus();
+    focusModelsControl();
+}
+
+void WindowView::focusModelsControl()
+{
     QWidget* w = controlWidget(lastFocus_);
     if (w && w->isEnabled() && !w->isHidden())
         w->setFocus(Qt::OtherFocusReason);
@@ -476,8 +481,13 @@ void WindowView::setAcceptsInput(bool on)
     acceptsInput_ = on;
     if (type_ == WindowType::Frame)
         mainWindow()->menuBar()->setEnabled(on); // its documents stay usable
-    else
+    else {
         body_->setEnabled(on);
+        // Disabling the body took the focus from its control while the model's focus stayed:
+        // give it back, or keys would go nowhere until a click.
+        if (on)
+            focusModelsControl();
+    }
 }
 
 void WindowView::bringForward()

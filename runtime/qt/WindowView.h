@@ -90,6 +90,7 @@ private:
     void applyScrollPosition(int bar);
     void onBodyScrolled(int bar, int value);
     void syncFocus(const Window& window);
+    void focusModelsControl();
 
     QtFrontEnd& frontEnd_;
     int handle_ = 0;

@@ -262,3 +262,24 @@ TEST_F(DesktopQtTest, TheSplashIsASplashWindowCentredWithTheWholeLogo)
     EXPECT_GE(logo->width(), 400);
     EXPECT_GE(logo->height(), 300);
 }
+
+// Answering a question of one of two browses leaves that browse active with its list focused:
+// while the asking browse takes no input the focus does not slip into the other one, which
+// would make it the active document (keys then went to the wrong window).
+TEST_F(DesktopQtTest, AnsweringAQuestionLeavesTheAskingDocumentActive)
+{
+    ASSERT_NE(openBrowse(), nullptr);
+    rt::qt::ListControl* asking = openBrowse();
+    ASSERT_NE(asking, nullptr);
+    ASSERT_TRUE(qt.settle());
+    QTest::keyClick(asking, Qt::Key_Delete);
+    ASSERT_TRUE(qt.waitUntil([] { return shownBox("Confirm Delete") != nullptr; }));
+    press(shownBox("Confirm Delete"), QMessageBox::Cancel);
+    ASSERT_TRUE(qt.settle());
+    ASSERT_EQ(shownBox("Confirm Delete"), nullptr);
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_TRUE(area->activeSubWindow()->isAncestorOf(asking));
+    EXPECT_EQ(asking->window()->focusWidget(), asking);
+}

@@ -266,3 +266,34 @@ TEST_F(BrowseUnderQt, TypedCharactersOnlySearchTheBrowseAndTheRelationList)
     ASSERT_FALSE(relations->cellText(1, 1).trimmed().isEmpty()) << "the person has relations to act on";
     expectOnlySearches(qt, relations, "relation list");
 }
+
+// After a form or a question closes, keys typed go to the browse's list again: the browse gives
+// the focus back to it. Before, the list lost the focus when its window stopped taking input
+// and never got it back, so Insert, Delete and the letter search did nothing until a click.
+TEST_F(BrowseUnderQt, TheListHasTheFocusAgainAfterAFormOrQuestionCloses)
+{
+    TestSession qt;
+    qt.start(BROWSEBYNAME);
+    ListControl* people = qt.control<ListControl>(Browse, "?LIST");
+    ASSERT_NE(people, nullptr);
+    ASSERT_EQ(people->window()->focusWidget(), people) << "the browse starts with the list focused";
+
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* window;
+        const char* closeWith;
+    };
+    for (const Step& s : {Step{"Change, Cancel", Qt::Key_Return, Qt::ControlModifier, "UPDATEPROC$FORMWINDOW", "?CANCEL"},
+                          Step{"Insert, Cancel", Qt::Key_Insert, Qt::NoModifier, "UPDATEPROC$FORMWINDOW", "?CANCEL"}}) {
+        QTest::keyClick(people->window()->focusWidget(), s.key, s.modifiers);
+        ASSERT_TRUE(qt.settle()) << s.name;
+        auto* close = qt.control<QPushButton>(s.window, s.closeWith);
+        ASSERT_NE(close, nullptr) << s.name << ": the form opened";
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(qt.settle()) << s.name;
+        ASSERT_EQ(qt.window(s.window), nullptr) << s.name << ": the form closed";
+        EXPECT_EQ(people->window()->focusWidget(), people) << s.name;
+    }
+}

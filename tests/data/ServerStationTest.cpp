@@ -8,6 +8,7 @@
 #include "StoreUnderTest.h"
 #include "TestData.h"
 #include "data/Warnings.h"
+#include "core/Events.h"
 #include "testing/Headless.h"
 
 namespace {
@@ -127,6 +128,60 @@ TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
     std::printf("server cascade of %ld us: %d kills landed while it ran, %d runs ended first\n", micros,
                 interrupted, completed);
     RecordProperty("interrupted", interrupted);
+}
+
+// The standard file check on the server: a missing table is made silently, a damaged key is
+// warning 2 and rebuilt on Yes, a table of another layout is warning 1 and the end.
+TEST(ServerFileCheck, TheFileCheckTreatsTablesAsFiles)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    const TestDatabase& db = store.database();
+    auto check = [](rt::testing::Headless& ui, std::int64_t& records) {
+        ui.start([&] {
+            zavo::standardFileCheck(zavo::peopleFile());
+            records = zavo::peopleFile().isOpen() ? zavo::peopleFile().records() : -1;
+            zavo::peopleFile().close();
+        });
+    };
+    {
+        rt::testing::Headless ui;
+        std::int64_t records = -2;
+        check(ui, records);
+        EXPECT_TRUE(ui.messagesShown().empty());
+        EXPECT_EQ(records, 0) << "a missing table is created and opened";
+        EXPECT_EQ(db.value("SELECT count(*) FROM zavodem1"), "0");
+    }
+    seed({{"Anna", 1, {}}, {"Bert", 2, {}}});
+    for (const char* damage : {"DROP INDEX zavodem1_key1",
+                               "UPDATE pg_index SET indisvalid = false WHERE indexrelid = 'zavodem1_key2'::regclass"}) {
+        SCOPED_TRACE(damage);
+        ASSERT_EQ(db.exec(damage), "");
+        rt::testing::Headless ui;
+        std::int64_t records = -2;
+        check(ui, records);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->caption, "Invalid Key");
+        EXPECT_EQ(ui.messageBox()->text, "ZAVODEM1 key file is invalid.  Do you want to rebuild the key?");
+        ui.answer(rt::Button::Yes);
+        EXPECT_EQ(ui.messageBox(), nullptr);
+        EXPECT_EQ(records, 2);
+        EXPECT_EQ(db.value("SELECT count(*) FROM pg_index WHERE indrelid = 'zavodem1'::regclass AND indisvalid"), "3");
+    }
+    ASSERT_EQ(db.exec("ALTER TABLE zavodem1 ADD COLUMN extra text"), "");
+    rt::testing::Headless ui;
+    std::int64_t records = -2;
+    check(ui, records);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "Invalid File");
+    EXPECT_EQ(ui.messageBox()->text,
+              "Error: (Invalid Record Declaration (47)) accessing ZAVODEM1.  Press OK to end this application.");
+    ui.answer(rt::Button::Ok);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->text, "Invalid File!");
+    ui.answer(rt::Button::Ok);
+    EXPECT_TRUE(ui.halted());
+    EXPECT_EQ(db.value("SELECT count(*) FROM zavodem1"), "2"); // left as it was
 }
 
 } // namespace

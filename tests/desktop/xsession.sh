@@ -27,14 +27,15 @@ start)
   # Xvfb writes the number of the free display it took to descriptor 3.
   setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.raw" >"$dir/xvfb.log" 2>&1 </dev/null &
   echo $! >"$dir/xvfb.pid"
-  for _ in $(seq 100); do [ -s "$dir/display.raw" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$dir/display.raw" ] && break; sleep 0.1; done
   display=":$(tr -dc 0-9 <"$dir/display.raw")"
   [ "$display" != ":" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
   echo "$display" >"$dir/display"
   DISPLAY=$display setsid openbox --sm-disable >"$dir/wm.log" 2>&1 </dev/null &
   echo $! >"$dir/wm.pid"
-  # The window manager is up once it owns the screen's manager selection.
-  for _ in $(seq 100); do
+  # The window manager is up once it owns the screen's manager selection (a loaded machine may
+  # take many seconds to start it).
+  for _ in $(seq 300); do
     DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && exit 0
     sleep 0.1
   done

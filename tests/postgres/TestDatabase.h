@@ -37,6 +37,7 @@ public:
         if (PQstatus(c) != CONNECTION_OK) {
             problem = PQerrorMessage(c);
         } else {
+            PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
             PGresult* r = PQexec(c, sql.c_str());
             const ExecStatusType s = PQresultStatus(r);
             if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
