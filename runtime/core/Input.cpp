@@ -35,8 +35,11 @@ int listScrollEvent(int keyCode)
         return Event::PageUp;
     case Key::PgDn:
         return Event::PageDown;
+    // Home and End move to the top and the bottom in a list, as Ctrl+Home and Ctrl+End do.
+    case Key::Home:
     case Key::CtrlHome:
         return Event::ScrollTop;
+    case Key::End:
     case Key::CtrlEnd:
         return Event::ScrollBottom;
     default:

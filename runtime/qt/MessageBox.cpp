@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +57,20 @@ void answer(QMessageBox* box, int id, int value)
     box->setProperty("zavoAnswered", true);
     input::answer(id, value);
 }
+
+// Another thread's box still waits: it takes the keyboard, or the window system hands it to the
+// owner and the next key answers nothing.
+void activateWaitingBox(const QMessageBox* closed)
+{
+    QWidget* newest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) // in creation order
+        if (w != closed && w->objectName() == "ZavoMessage" && w->isVisible())
+            newest = w;
+    if (newest) {
+        newest->raise();
+        newest->activateWindow();
+    }
+}
 } // namespace
 
 void showMessageBox(const MessageCopy& m, QWidget* parent)
@@ -94,6 +109,7 @@ void showMessageBox(const MessageCopy& m, QWidget* parent)
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box, id = m.id](QAbstractButton* b) {
         answer(box, id, b->property("zavoValue").toInt());
     });
+    QObject::connect(box, &QDialog::finished, box, [box] { activateWaitingBox(box); });
     box->show();
     box->raise();
     box->activateWindow();

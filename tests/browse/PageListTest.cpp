@@ -98,6 +98,8 @@ TEST_F(PageList, ScrollingPastBothEndsSetsTheIndicator)
         {"to the bottom", [](auto& ui, auto& w) { ui.key(w, LIST, rt::Key::CtrlEnd); }, 5, 15, 100},
         {"up to the first row and one more", [](auto& ui, auto& w) { for (int i = 0; i < 11; ++i) up(ui, w); }, 4, 4, 50},
         {"page up from three below the top", [](auto& ui, auto& w) { ui.scrollBar(w, LIST, ScrollAction::PageUp); }, 1, 1, 0},
+        {"End goes to the bottom as Ctrl+End does", [](auto& ui, auto& w) { ui.key(w, LIST, rt::Key::End); }, 5, 15, 100},
+        {"Home goes to the top as Ctrl+Home does", [](auto& ui, auto& w) { ui.key(w, LIST, rt::Key::Home); }, 1, 1, 0},
     };
     for (const Step& step : steps) {
         step.act(ui, w);

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/Definitions.h"
+#include "core/LogicalThreads.h"
 #include "core/Events.h"
 #include "testing/Headless.h"
 
@@ -137,6 +139,46 @@ TEST(EventLoop, TimerFiresAfterItsPeriodAndCloseEndsTheLoop)
     EXPECT_TRUE(form.saw(Event::Timer));
     EXPECT_EQ(ui.count("FORM$WINDOW"), 0);
     EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
+}
+
+// The real front end ticks on its own timer, which drifts against the clock's centiseconds: a
+// tick seen a little after a turn was due must not push every later turn back, or a report
+// paced by its timer loses a turn now and then.
+TEST(EventLoop, ATickSeenLateCostsTheTimerNoTurn)
+{
+    struct TimerCounter {
+        int turns = 0;
+        void operator()()
+        {
+            auto w = Window::build("TEST$testwin", "FORM$WINDOW");
+            w->open();
+            w->setTimer(2);
+            while (w->accept())
+                if (w->event() == Event::Timer)
+                    ++turns;
+        }
+    } counter;
+    Headless ui;
+    ui.start(std::ref(counter));
+    auto tickAt = [&](std::int64_t t) {
+        {
+            BatonGuard hold;
+            Clock::get().advance(t - Clock::get().now());
+            Clock::get().tickTimers();
+        }
+        ui.settle();
+    };
+    // Due at 2, 4, 6, 8: the tick for 4 comes at 5, the one for 6 on time.
+    for (const std::int64_t t : {2, 5, 6, 8})
+        tickAt(t);
+    EXPECT_EQ(counter.turns, 4);
+    // After a long stall it catches up by one turn (at 101), then keeps its period.
+    for (const std::int64_t t : {100, 101, 102, 103})
+        tickAt(t);
+    EXPECT_EQ(counter.turns, 7);
+    tickAt(104);
+    EXPECT_EQ(counter.turns, 8);
+    ui.closeBox(*ui.window("FORM$WINDOW"));
 }
 
 TEST(EventLoop, CheckItemFlipsItsVariableAndExitClosesTheFrame)

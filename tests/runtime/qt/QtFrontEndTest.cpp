@@ -482,6 +482,41 @@ TEST(QtFrontEnd, MessageBoxAnswersAndDisablesOnlyItsThread)
     EXPECT_TRUE(widget(qt, Form, "?NAME")->isEnabled());
 }
 
+// Two threads' boxes up at once: answering one with the keyboard leaves the other active, so
+// the next key answers it.
+TEST(QtFrontEnd, TheRemainingMessageBoxIsActiveAfterTheOtherIsAnswered)
+{
+    Recorder first(Form), second(Form);
+    TestSession qt; // ends the procedures' threads before the procedures go
+    for (Recorder* form : {&first, &second}) {
+        form->react = [form](Window& w) {
+            if (w.event() == Event::Accepted && w.field() == OK)
+                form->answer = message("No printer is set up.", "Print", Stock::Exclamation, Button::Ok, Button::Ok);
+        };
+        qt.start(std::ref(*form));
+        QTest::mouseClick(widget<QPushButton>(qt, Form, "?OK"), Qt::LeftButton);
+        ASSERT_TRUE(qt.settle());
+    }
+    const auto shownBoxes = [] {
+        std::vector<QWidget*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ZavoMessage" && w->isVisible())
+                boxes.push_back(w);
+        return boxes;
+    };
+    ASSERT_EQ(shownBoxes().size(), 2u);
+    for (int answered = 1; answered <= 2; ++answered) {
+        QWidget* box = QApplication::activeWindow();
+        ASSERT_NE(box, nullptr) << "no active window with " << shownBoxes().size() << " boxes up";
+        ASSERT_EQ(box->objectName(), "ZavoMessage") << "the active window is " << box->windowTitle().toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_TRUE(qt.waitUntil([&] { return (first.answer != 0) + (second.answer != 0) == answered; }));
+        ASSERT_TRUE(qt.settle());
+        QTest::qWait(50); // the window system's activation after the close
+    }
+    EXPECT_TRUE(shownBoxes().empty());
+}
+
 TEST(QtFrontEnd, CloseBoxClosesThroughTheProcedure)
 {
     Recorder procedure(Form);

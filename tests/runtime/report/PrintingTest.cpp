@@ -305,19 +305,20 @@ TEST_F(Printing, PagesPrintedDirectlyKeepTheirOrderAndAnAbandonedJobLeavesNothin
 {
     REQUIRE_POPPLER();
     constexpr int pages = 40;
+    labels(22 * pages).reset(); // pages queued for the printer, never closed
+    EXPECT_EQ(jobs(), 0);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "no job, finished or part-written";
+
     auto report = labels(22 * pages);
     report->close();
     ASSERT_EQ(jobs(), 1);
+    const std::string printed = printing::lastOutput();
     ASSERT_GT(report->pageCount(), pages);
-    ASSERT_EQ(reporttest::pdfInfo(pdf(1)).pages, report->pageCount());
+    ASSERT_EQ(reporttest::pdfInfo(printed).pages, report->pageCount());
     for (int page = 1; page <= pages; ++page)
-        EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), page), "Person " + std::to_string(22 * (page - 1) + 11)))
+        EXPECT_TRUE(contains(reporttest::pdfText(printed, page), "Person " + std::to_string(22 * (page - 1) + 11)))
             << "page " << page;
-
-    labels(22 * pages).reset(); // pages queued for the printer, never closed
-    EXPECT_EQ(jobs(), 1);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.pdf"}))
-        << "no second job, finished or part-written";
 }
 
 TEST_F(Printing, APrintedPageIsThePreviewedImage)
