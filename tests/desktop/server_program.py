@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from xwindows import clients, key, run, window_titled
+from xwindows import clients, key, run, title, window_titled
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
