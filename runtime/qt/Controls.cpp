@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "DisabledIcon.h"
 #include "Keys.h"
 #include "Text.h"
 #include "core/Events.h"
@@ -145,7 +146,7 @@ ToolButtonControl::ToolButtonControl(ControlLink link, const Control& c, QWidget
     : QToolButton(parent), ControlWidget(this)
 {
     setAutoRaise(true);
-    setIcon(iconFor(c.icon));
+    setIcon(withTextLikeDisabledLook(iconFor(c.icon)));
     setToolTip(toQString(c.help));
     setText(toQString(c.text));
     pressOnClick(this, link);

@@ -327,3 +327,69 @@ TEST(PreviewQt, ThePageBoxShowsTheLargestPageNumberInFullWithArrowsToHit)
     if (!shots.path().isEmpty() && shots.path() != ".")
         qt.window(PreviewStructure)->grab().save(shots.filePath("page-box-631.png"));
 }
+
+namespace {
+// The darkest grey a widget is drawn with, and whether it shows any colour at all.
+struct Drawn {
+    int darkest = 255;
+    bool coloured = false;
+};
+
+Drawn drawn(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    Drawn d;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            d.darkest = std::min(d.darkest, qGray(c.rgb()));
+            d.coloured = d.coloured || c.hsvSaturation() > 80;
+        }
+    return d;
+}
+} // namespace
+
+// While a message box holds the preview, the page buttons look as disabled as the rest of the
+// tool bar (no darker than its greyed text); after it they show which pages there are to turn to.
+TEST(PreviewQt, PageButtonsLookDisabledWhileTheWindowTakesNoInput)
+{
+    PageImages pages(3);
+    rt::qt::TestSession qt;
+    qt.start([&] { PRINTPREVIEW(pages.list(), 150); });
+    ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?PGSTOPRINT") != nullptr; }));
+    ASSERT_TRUE(qt.settle());
+    auto* entry = qt.control<QLineEdit>(PreviewStructure, "?PGSTOPRINT");
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, "12-x");
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(qt.settle());
+    QWidget* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ZavoMessage" && w->isVisible())
+            box = w;
+    ASSERT_NE(box, nullptr) << "the invalid selection is reported";
+
+    const int greyedText = qGray(entry->palette().color(QPalette::Disabled, QPalette::WindowText).rgb());
+    struct Page {
+        const char* use;
+        bool usableOnPageOne;
+    };
+    const Page buttons[] = {{"?FIRSTPAGE", false}, {"?PREVPAGE", false}, {"?NEXTPAGE", true}, {"?LASTPAGE", true}};
+    for (const Page& b : buttons) {
+        QWidget* button = qt.control(PreviewStructure, b.use);
+        ASSERT_NE(button, nullptr) << b.use;
+        EXPECT_FALSE(button->isEnabled()) << b.use;
+        const Drawn look = drawn(button);
+        EXPECT_GE(look.darkest, greyedText - 8) << b.use << " is drawn darker than the greyed text";
+        EXPECT_FALSE(look.coloured) << b.use;
+    }
+
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(qt.settle());
+    for (const Page& b : buttons) {
+        QWidget* button = qt.control(PreviewStructure, b.use);
+        EXPECT_EQ(button->isEnabled(), b.usableOnPageOne) << b.use;
+        EXPECT_EQ(drawn(button).coloured, b.usableOnPageOne) << b.use;
+    }
+}
