@@ -115,32 +115,14 @@ private:
 
 using Operations = bench::PageOperations<openFiles, Raw>;
 
-void BM_Open(benchmark::State& state) { Operations::open(state); }
-void BM_Open_Raw(benchmark::State& state) { Operations::openRaw(state); }
-void BM_PageDown(benchmark::State& state) { Operations::pageDown<false>(state); }
-void BM_PageDown_Raw(benchmark::State& state) { Operations::pageDownRaw<false>(state); }
-// Through the whole file, where the reads of a large file come from the disk cache, for the
-// browse and the plain reads alike.
-void BM_PageDownWholeFile(benchmark::State& state) { Operations::pageDown<true>(state); }
-void BM_PageDownWholeFile_Raw(benchmark::State& state) { Operations::pageDownRaw<true>(state); }
-void BM_ToBottom(benchmark::State& state) { Operations::toBottom(state); }
-void BM_ToBottom_Raw(benchmark::State& state) { Operations::toBottomRaw(state); }
-void BM_LetterJump(benchmark::State& state) { Operations::letterJump(state); }
-void BM_LetterJump_Raw(benchmark::State& state) { Operations::letterJumpRaw(state); }
-void BM_ForcedRefresh(benchmark::State& state) { Operations::forcedRefresh(state); }
-void BM_ForcedRefresh_Raw(benchmark::State& state) { Operations::forcedRefreshRaw(state); }
+const bool registered = [] {
+    Operations::registerAll();
+    // Through the whole file, where the reads of a large file come from the disk cache, for
+    // the browse and the plain reads alike.
+    bench::pairedBenchmark("BM_PageDownWholeFile", Operations::pageDown<true>, Operations::pageDownRaw<true>);
+    return true;
+}();
 
 } // namespace
-
-#define BROWSE_BENCH(name) \
-    BENCHMARK(name)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond); \
-    BENCHMARK(name##_Raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
-
-BROWSE_BENCH(BM_Open);
-BROWSE_BENCH(BM_PageDown);
-BROWSE_BENCH(BM_PageDownWholeFile);
-BROWSE_BENCH(BM_ToBottom);
-BROWSE_BENCH(BM_LetterJump);
-BROWSE_BENCH(BM_ForcedRefresh);
 
 BENCHMARK_MAIN();

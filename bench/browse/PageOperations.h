@@ -42,6 +42,14 @@ struct Browse {
 };
 
 using OpenPeople = void (*)(std::int64_t people);
+using Body = void (*)(benchmark::State&);
+
+// Registers `name` and its plain equivalent `name`_Raw, each on 1,000 and 1,000,000 people.
+inline void pairedBenchmark(const std::string& name, Body program, Body raw)
+{
+    benchmark::RegisterBenchmark(name.c_str(), program)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "_Raw").c_str(), raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+}
 
 // `Open` makes the file of `people` people the open one; `Raw` reads the same rows plainly.
 template <OpenPeople Open, class Raw>
@@ -187,6 +195,17 @@ struct PageOperations {
         const auto top = raw.fromName("M", 1).front();
         for (auto _ : state)
             benchmark::DoNotOptimize(raw.after(top, PageRows, true));
+    }
+
+    // Registers the operations above that every store runs, page down over the cached pages.
+    static bool registerAll()
+    {
+        pairedBenchmark("BM_Open", open, openRaw);
+        pairedBenchmark("BM_PageDown", pageDown<false>, pageDownRaw<false>);
+        pairedBenchmark("BM_ToBottom", toBottom, toBottomRaw);
+        pairedBenchmark("BM_LetterJump", letterJump, letterJumpRaw);
+        pairedBenchmark("BM_ForcedRefresh", forcedRefresh, forcedRefreshRaw);
+        return true;
     }
 };
 

@@ -199,16 +199,7 @@ private:
 
 using Operations = bench::PageOperations<openFiles, Raw>;
 
-void BM_Open(benchmark::State& state) { Operations::open(state); }
-void BM_Open_Raw(benchmark::State& state) { Operations::openRaw(state); }
-void BM_PageDown(benchmark::State& state) { Operations::pageDown<false>(state); }
-void BM_PageDown_Raw(benchmark::State& state) { Operations::pageDownRaw<false>(state); }
-void BM_ToBottom(benchmark::State& state) { Operations::toBottom(state); }
-void BM_ToBottom_Raw(benchmark::State& state) { Operations::toBottomRaw(state); }
-void BM_LetterJump(benchmark::State& state) { Operations::letterJump(state); }
-void BM_LetterJump_Raw(benchmark::State& state) { Operations::letterJumpRaw(state); }
-void BM_ForcedRefresh(benchmark::State& state) { Operations::forcedRefresh(state); }
-void BM_ForcedRefresh_Raw(benchmark::State& state) { Operations::forcedRefreshRaw(state); }
+const bool registered = Operations::registerAll();
 
 // ---- the update rule's file work: a transaction that locks the table, re-reads the row
 // locked, compares it with the saved copy and writes it
@@ -254,18 +245,9 @@ void BM_UpdateRule_Raw(benchmark::State& state)
     }
 }
 
+const bool updateRuleRegistered = (bench::pairedBenchmark("BM_UpdateRule", BM_UpdateRule, BM_UpdateRule_Raw), true);
+
 } // namespace
-
-#define SERVER_BENCH(name)                                                       \
-    BENCHMARK(name)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);     \
-    BENCHMARK(name##_Raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
-
-SERVER_BENCH(BM_Open);
-SERVER_BENCH(BM_PageDown);
-SERVER_BENCH(BM_ToBottom);
-SERVER_BENCH(BM_LetterJump);
-SERVER_BENCH(BM_ForcedRefresh);
-SERVER_BENCH(BM_UpdateRule);
 
 int main(int argc, char** argv)
 {
