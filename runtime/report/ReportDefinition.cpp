@@ -92,21 +92,30 @@ BandKind bandKind(const QString& k, const std::string& where)
     throw DefinitionError(where + ": unknown band kind \"" + k.toStdString() + "\"");
 }
 
+// A measured size in whole thousandths of an inch. A definition may ask for an absurd font or
+// picture; its size stops at a thousand inches, far beyond any page, so that it stays a number
+// and placing it never overflows.
+int extent(double thousandths)
+{
+    constexpr double largest = 1'000'000;
+    return static_cast<int>(std::min(std::ceil(thousandths), largest));
+}
+
 // The size of what a control shows: a string's text, or a picture's positions at the font's
 // average character width; one line high.
 QSize contentSize(const ReportControl& c)
 {
     const QFontMetricsF metrics(pageFont(c.font));
-    const int height = static_cast<int>(std::ceil(metrics.height()));
+    const int height = extent(metrics.height());
     switch (c.type) {
     case ReportControlType::String:
-        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(c.text)))), height};
+        return {extent(metrics.horizontalAdvance(QString::fromStdString(c.text))), height};
     case ReportControlType::Field:
     case ReportControlType::Count: {
         const Picture picture = Picture::parse(c.picture);
         const double perPosition = picture.kind == Picture::Kind::Number ? metrics.horizontalAdvance(QLatin1Char('0'))
                                                                          : metrics.averageCharWidth();
-        return {static_cast<int>(std::ceil(picture.width * perPosition)), height};
+        return {extent(picture.width * perPosition), height};
     }
     case ReportControlType::Box:
         return {0, 0};

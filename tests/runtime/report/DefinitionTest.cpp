@@ -112,6 +112,23 @@ TEST(ReportDefinition, DefaultSizesFitTheContents)
     EXPECT_EQ((std::vector<int>{title.field, field.field, band.controls.at(2).field}), (std::vector<int>{1, 2, 3}));
 }
 
+// A definition may ask for a picture or a font far larger than any page: its size stays a
+// number no larger than a thousand inches instead of overflowing.
+TEST(ReportDefinition, AnAbsurdPictureOrFontGetsABoundedSize)
+{
+    const ReportDefinition d = parse(R"({"detail": [0, 0, 8000, 10000],
+        "font": {"name": "Arial", "size": 10, "weight": 400},
+        "bands": [{"kind": "detail", "use": "?D", "controls": [
+            {"type": "field", "use": "?WIDE", "picture": "n999999999", "at": [0, 0]},
+            {"type": "string", "use": "?TALL", "text": "x", "at": [0, 0], "font": {"size": 2000000000}}]}]})");
+    for (const ReportControl& c : d.bands.at(0).controls) {
+        EXPECT_GT(c.at.width(), 0) << c.use;
+        EXPECT_LE(c.at.width(), 1'000'000) << c.use;
+        EXPECT_GT(c.at.height(), 0) << c.use;
+        EXPECT_LE(c.at.height(), 1'000'000) << c.use;
+    }
+}
+
 TEST(ReportDefinition, BindingsNameFieldsOfTheReport)
 {
     reporttest::PersonBuffer buffer;
