@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PageOperations.h"
 #include "common/RawSqlite.h"
 #include "SampleData.h"
 #include "globals/Handshake.h"
@@ -25,9 +26,6 @@
 #include "data/Records.h"
 
 namespace {
-
-const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr int LetterCount = sizeof Letters - 1;
 
 std::string folderFor(std::int64_t people) { return "/tmp/zavo-bench-browse/" + std::to_string(people); }
 
@@ -52,23 +50,6 @@ void openFiles(std::int64_t people)
     }
     opened = people;
 }
-
-// The browse's page over the open file, in the browse window built from its definition.
-struct Browse {
-    zavo::ProcedureState state;
-    zavo::PageList page{zavo::peopleLayout(), state};
-    std::unique_ptr<rt::Window> window = rt::Window::build("ZAVODEMO$zavod002", "BROWSEBYNAME$BROWSEWINDOW");
-    Browse() { page.attach(*window); }
-    void initialFill()
-    {
-        page.empty();
-        zavo::peopleFile().send("QUICKSCAN=on");
-        zavo::peopleFile().send("QUICKSCAN=off");
-        page.reload();
-        page.highlight(1);
-        page.restoreBuffer();
-    }
-};
 
 // One row as the plain reads keep it: the shown columns and the anchor of the next read.
 struct RawRow {
@@ -132,164 +113,16 @@ private:
     }
 };
 
-// ---- opening: the first page from the start of the key
+using Operations = bench::PageOperations<openFiles, Raw>;
 
-void BM_Open(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    for (auto _ : state) {
-        b.initialFill();
-        benchmark::DoNotOptimize(b.page.rows());
-    }
-}
-
-void BM_Open_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.first(11));
-}
-
-// ---- page down: over the first 64 pages again and again (the file's pages stay in the
-// cache, so the figure is the browse's own cost), and through the whole file (where the reads
-// of a large file come from the disk cache, for the browse and the plain reads alike)
-
-constexpr int CachedPages = 64;
-
-template <bool WholeFile>
-void pageDown(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    b.initialFill();
-    int pages = 0;
-    for (auto _ : state) {
-        b.page.pageDown();
-        if (b.page.indicator() == 100 || (!WholeFile && ++pages == CachedPages)) {
-            state.PauseTiming();
-            b.initialFill();
-            pages = 0;
-            state.ResumeTiming();
-        }
-    }
-}
-
-template <bool WholeFile>
-void pageDownRaw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    std::vector<RawRow> page = raw.first(11);
-    int pages = 0;
-    for (auto _ : state) {
-        std::vector<RawRow> next = raw.after(page.back(), 11);
-        if (static_cast<int>(next.size()) < 11 || (!WholeFile && ++pages == CachedPages)) {
-            state.PauseTiming();
-            page = raw.first(11);
-            pages = 0;
-            state.ResumeTiming();
-        } else {
-            page = std::move(next);
-        }
-    }
-}
-
-void BM_PageDown(benchmark::State& state) { pageDown<false>(state); }
-void BM_PageDown_Raw(benchmark::State& state) { pageDownRaw<false>(state); }
-void BM_PageDownWholeFile(benchmark::State& state) { pageDown<true>(state); }
-void BM_PageDownWholeFile_Raw(benchmark::State& state) { pageDownRaw<true>(state); }
-
-// ---- to the bottom: the last page, read backward from the end
-
-void BM_ToBottom(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    b.initialFill();
-    for (auto _ : state) {
-        b.page.toBottom();
-        benchmark::DoNotOptimize(b.page.rows());
-    }
-}
-
-void BM_ToBottom_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.last(11));
-}
-
-// ---- a first-letter jump, A to Z in turn: the page from the first name not below the letter,
-// topped up from above it near the end of the file
-
-void BM_LetterJump(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    b.initialFill();
-    int letter = 0;
-    for (auto _ : state) {
-        zavo::peopleFile().forgetCurrent();
-        rt::assignText(NPD.NAME, std::string(1, Letters[letter]));
-        b.page.locate();
-        letter = (letter + 1) % LetterCount;
-    }
-}
-
-void BM_LetterJump_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    int letter = 0;
-    for (auto _ : state) {
-        std::vector<RawRow> page = raw.fromName(std::string(1, Letters[letter]), 11);
-        if (page.empty())
-            page = raw.last(11);
-        else if (page.size() < 11)
-            benchmark::DoNotOptimize(raw.before(page.front(), 11 - static_cast<int>(page.size())));
-        benchmark::DoNotOptimize(page);
-        letter = (letter + 1) % LetterCount;
-    }
-}
-
-// ---- a forced refresh in the middle of the file: the page read again from its first row
-
-void BM_ForcedRefresh(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    rt::assignText(NPD.NAME, "M");
-    zavo::peopleFile().forgetCurrent();
-    b.page.locate();
-    for (auto _ : state) {
-        b.state.forceRefresh = true;
-        b.page.refresh();
-    }
-}
-
-void BM_ForcedRefresh_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    const RawRow top = raw.fromName("M", 1).front();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.after(top, 11, true));
-}
+const bool registered = [] {
+    Operations::registerAll();
+    // Through the whole file, where the reads of a large file come from the disk cache, for
+    // the browse and the plain reads alike.
+    bench::pairedBenchmark("BM_PageDownWholeFile", Operations::pageDown<true>, Operations::pageDownRaw<true>);
+    return true;
+}();
 
 } // namespace
-
-#define BROWSE_BENCH(name) \
-    BENCHMARK(name)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond); \
-    BENCHMARK(name##_Raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
-
-BROWSE_BENCH(BM_Open);
-BROWSE_BENCH(BM_PageDown);
-BROWSE_BENCH(BM_PageDownWholeFile);
-BROWSE_BENCH(BM_ToBottom);
-BROWSE_BENCH(BM_LetterJump);
-BROWSE_BENCH(BM_ForcedRefresh);
 
 BENCHMARK_MAIN();

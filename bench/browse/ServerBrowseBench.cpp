@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "PageOperations.h"
 #include "SampleData.h"
+#include "common/UpdateRule.h"
 #include "browse/PageList.h"
 #include "browse/PeopleList.h"
 #include "core/Errors.h"
@@ -34,8 +36,8 @@
 
 namespace {
 
-const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr int LetterCount = sizeof Letters - 1;
+using bench::LetterCount;
+using bench::Letters;
 const std::string Fold = "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"";
 
 // The server of the run: a private cluster, or the one ZAVO_BENCH_DATABASE names.
@@ -106,22 +108,6 @@ void openFiles(std::int64_t people)
     }
     opened = people;
 }
-
-struct Browse {
-    zavo::ProcedureState state;
-    zavo::PageList page{zavo::peopleLayout(), state};
-    std::unique_ptr<rt::Window> window = rt::Window::build("ZAVODEMO$zavod002", "BROWSEBYNAME$BROWSEWINDOW");
-    Browse() { page.attach(*window); }
-    void initialFill()
-    {
-        page.empty();
-        zavo::peopleFile().send("QUICKSCAN=on");
-        zavo::peopleFile().send("QUICKSCAN=off");
-        page.reload();
-        page.highlight(1);
-        page.restoreBuffer();
-    }
-};
 
 struct RawRow {
     std::string id, name, addr1, addr2, addr3, family;
@@ -211,142 +197,9 @@ private:
     std::map<std::string, bool> prepared_;
 };
 
-// ---- opening: the first page from the start of the key
+using Operations = bench::PageOperations<openFiles, Raw>;
 
-void BM_Open(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    for (auto _ : state) {
-        b.initialFill();
-        benchmark::DoNotOptimize(b.page.rows());
-    }
-}
-
-void BM_Open_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.first(11));
-}
-
-// ---- page down over the first 64 pages, again and again
-
-constexpr int Pages = 64;
-
-void BM_PageDown(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    b.initialFill();
-    int pages = 0;
-    for (auto _ : state) {
-        b.page.pageDown();
-        if (b.page.indicator() == 100 || ++pages == Pages) {
-            state.PauseTiming();
-            b.initialFill();
-            pages = 0;
-            state.ResumeTiming();
-        }
-    }
-}
-
-void BM_PageDown_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    std::vector<RawRow> page = raw.first(11);
-    int pages = 0;
-    for (auto _ : state) {
-        std::vector<RawRow> next = raw.after(page.back(), 11);
-        if (next.size() < 11 || ++pages == Pages) {
-            state.PauseTiming();
-            page = raw.first(11);
-            pages = 0;
-            state.ResumeTiming();
-        } else {
-            page = std::move(next);
-        }
-    }
-}
-
-// ---- to the bottom: the last page, read backward from the end
-
-void BM_ToBottom(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    b.initialFill();
-    for (auto _ : state) {
-        b.page.toBottom();
-        benchmark::DoNotOptimize(b.page.rows());
-    }
-}
-
-void BM_ToBottom_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.last(11));
-}
-
-// ---- a first-letter jump, A to Z in turn
-
-void BM_LetterJump(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    b.initialFill();
-    int letter = 0;
-    for (auto _ : state) {
-        zavo::peopleFile().forgetCurrent();
-        rt::assignText(NPD.NAME, std::string(1, Letters[letter]));
-        b.page.locate();
-        letter = (letter + 1) % LetterCount;
-    }
-}
-
-void BM_LetterJump_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    int letter = 0;
-    for (auto _ : state) {
-        std::vector<RawRow> page = raw.fromName(std::string(1, Letters[letter]), 11);
-        if (page.empty())
-            page = raw.last(11);
-        else if (page.size() < 11)
-            benchmark::DoNotOptimize(raw.before(page.front(), 11 - static_cast<int>(page.size())));
-        benchmark::DoNotOptimize(page);
-        letter = (letter + 1) % LetterCount;
-    }
-}
-
-// ---- a forced refresh in the middle of the file
-
-void BM_ForcedRefresh(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Browse b;
-    rt::assignText(NPD.NAME, "M");
-    zavo::peopleFile().forgetCurrent();
-    b.page.locate();
-    for (auto _ : state) {
-        b.state.forceRefresh = true;
-        b.page.refresh();
-    }
-}
-
-void BM_ForcedRefresh_Raw(benchmark::State& state)
-{
-    openFiles(state.range(0));
-    Raw raw(state.range(0));
-    const RawRow top = raw.fromName("M", 1).front();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.after(top, 11, true));
-}
+const bool registered = Operations::registerAll();
 
 // ---- the update rule's file work: a transaction that locks the table, re-reads the row
 // locked, compares it with the saved copy and writes it
@@ -364,23 +217,7 @@ void BM_UpdateRule(benchmark::State& state)
         if (rt::errorCode() == 0)
             positions.push_back(f.position(zavo::KEY_NAME()));
     }
-    int i = 0;
-    for (auto _ : state) {
-        const std::string& position = positions[std::size_t(i++) % positions.size()];
-        f.reget(zavo::KEY_NAME(), position);
-        const PeopleRecord saved = NPD;
-        PeopleRecord edited = NPD;
-        rt::assignText(edited.ADDR3, "XX " + std::to_string(i));
-        rt::logout(2, {&f});
-        f.reget(zavo::KEY_NAME(), position);
-        if (std::memcmp(&NPD, &saved, sizeof saved) == 0) {
-            NPD = edited;
-            f.put();
-        }
-        rt::commit();
-        if (rt::errorCode() != 0)
-            state.SkipWithError("update failed");
-    }
+    bench::updateRule(state, positions);
 }
 
 void BM_UpdateRule_Raw(benchmark::State& state)
@@ -408,18 +245,9 @@ void BM_UpdateRule_Raw(benchmark::State& state)
     }
 }
 
+const bool updateRuleRegistered = (bench::pairedBenchmark("BM_UpdateRule", BM_UpdateRule, BM_UpdateRule_Raw), true);
+
 } // namespace
-
-#define SERVER_BENCH(name)                                                       \
-    BENCHMARK(name)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);     \
-    BENCHMARK(name##_Raw)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
-
-SERVER_BENCH(BM_Open);
-SERVER_BENCH(BM_PageDown);
-SERVER_BENCH(BM_ToBottom);
-SERVER_BENCH(BM_LetterJump);
-SERVER_BENCH(BM_ForcedRefresh);
-SERVER_BENCH(BM_UpdateRule);
 
 int main(int argc, char** argv)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/RawSqlite.h"
+#include "common/UpdateRule.h"
 #include "SampleData.h"
 #include "core/Errors.h"
 #include "core/FixedText.h"
@@ -231,25 +232,7 @@ void Locate_Sqlite(benchmark::State& state) { readFromLetter_Sqlite(state, 1); }
 void UpdateRule_Driver(benchmark::State& state)
 {
     openFiles(state.range(0));
-    rt::DataFile& f = zavo::peopleFile();
-    const std::vector<std::string> positions = savedPositions();
-    int i = 0;
-    for (auto _ : state) {
-        const std::string& position = positions[std::size_t(i++ % LetterCount)];
-        f.reget(zavo::KEY_NAME(), position);
-        const PeopleRecord saved = NPD;
-        PeopleRecord edited = NPD;
-        rt::assignText(edited.ADDR3, "XX " + std::to_string(i));
-        rt::logout(2, {&f});
-        f.reget(zavo::KEY_NAME(), position);
-        if (std::memcmp(&NPD, &saved, sizeof saved) == 0) {
-            NPD = edited;
-            f.put();
-        }
-        rt::commit();
-        if (rt::errorCode() != 0)
-            state.SkipWithError("update failed");
-    }
+    bench::updateRule(state, savedPositions());
 }
 
 void UpdateRule_Sqlite(benchmark::State& state)

@@ -81,17 +81,7 @@ protected:
         if (now != before)
             seed(victimAndNeighbour());
     }
-    void expectNoMessageOnOpening()
-    {
-        rt::testing::Headless ui;
-        ui.start([] {
-            zavo::standardFileCheck(zavo::peopleFile());
-            zavo::standardFileCheck(zavo::relationsFile());
-            zavo::peopleFile().close();
-            zavo::relationsFile().close();
-        });
-        EXPECT_TRUE(ui.messagesShown().empty());
-    }
+    void expectNoMessageOnOpening() { EXPECT_TRUE(messagesOnOpening().empty()); }
 
     TempDir dir;
     Snapshot before;

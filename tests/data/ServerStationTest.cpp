@@ -117,14 +117,7 @@ TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
             seed(victimAndNeighbour());
     }
     EXPECT_EQ(interrupted, 200);
-    rt::testing::Headless ui;
-    ui.start([] {
-        zavo::standardFileCheck(zavo::peopleFile());
-        zavo::standardFileCheck(zavo::relationsFile());
-        zavo::peopleFile().close();
-        zavo::relationsFile().close();
-    });
-    EXPECT_TRUE(ui.messagesShown().empty());
+    EXPECT_TRUE(messagesOnOpening().empty());
     std::printf("server cascade of %ld us: %d kills landed while it ran, %d runs ended first\n", micros,
                 interrupted, completed);
     RecordProperty("interrupted", interrupted);

@@ -11,6 +11,8 @@
 #include "core/FixedText.h"
 #include "data/Files.h"
 #include "data/Records.h"
+#include "data/Warnings.h"
+#include "testing/Headless.h"
 
 struct Person {
     std::string name;
@@ -82,4 +84,17 @@ auto lookAtFiles(Look&& look)
         }
     } close;
     return look();
+}
+
+// The messages the standard file check of both files shows when a procedure opens them.
+inline std::vector<rt::testing::ShownMessage> messagesOnOpening()
+{
+    rt::testing::Headless ui;
+    ui.start([] {
+        zavo::standardFileCheck(zavo::peopleFile());
+        zavo::standardFileCheck(zavo::relationsFile());
+        zavo::peopleFile().close();
+        zavo::relationsFile().close();
+    });
+    return ui.messagesShown();
 }

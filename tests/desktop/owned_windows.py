@@ -17,37 +17,10 @@ import tempfile
 import time
 import unittest
 
+from xwindows import clients, key, prop, run as x, title, window_titled
+
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
-
-
-def x(*cmd, check=True):
-    return subprocess.run(cmd, env=os.environ, capture_output=True, text=True, check=check).stdout
-
-
-def clients():
-    """Window ids of the managed windows, bottom to top."""
-    out = x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
-    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
-
-
-def prop(window, name):
-    return x("xprop", "-id", hex(window), name, check=False)
-
-
-def title(window):
-    m = re.search(r'= "(.*)"', prop(window, "_NET_WM_NAME"))
-    return m.group(1) if m else ""
-
-
-def window_titled(text, timeout=10.0, prefix=False):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for w in clients():
-            if title(w) == text or (prefix and title(w).startswith(text)):
-                return w
-        time.sleep(0.1)
-    raise AssertionError(f"no window titled {text!r}; shown: {[title(w) for w in clients()]}")
 
 
 def transient_for(window):
@@ -78,11 +51,6 @@ def eventually(condition, timeout=5.0):
             return True
         time.sleep(0.1)
     return condition()
-
-
-def key(*keys):
-    x("xdotool", "key", "--delay", "120", *keys)
-    time.sleep(0.5)
 
 
 def click(px, py):

@@ -10,7 +10,6 @@ DIR is the xsession.sh fixture's folder; FILE the postgres fixture's state (clus
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -18,33 +17,11 @@ import tempfile
 import time
 import unittest
 
+from xwindows import clients, key, run, title, window_titled
+
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
 FOLD = "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\""
-
-
-def run(*cmd, check=True, **kw):
-    return subprocess.run(cmd, env=os.environ, capture_output=True, text=True, check=check, **kw).stdout
-
-
-def clients():
-    out = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
-    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
-
-
-def title(window):
-    m = re.search(r'= "(.*)"', run("xprop", "-id", hex(window), "_NET_WM_NAME", check=False))
-    return m.group(1) if m else ""
-
-
-def window_titled(text, timeout=15.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for w in clients():
-            if title(w) == text:
-                return w
-        time.sleep(0.1)
-    raise AssertionError(f"no window titled {text!r}; shown: {[title(w) for w in clients()]}")
 
 
 def gone(window, timeout=5.0):
@@ -52,11 +29,6 @@ def gone(window, timeout=5.0):
     while window in clients() and time.time() < deadline:
         time.sleep(0.1)
     return window not in clients()
-
-
-def key(*keys):
-    run("xdotool", "key", "--delay", "120", *keys)
-    time.sleep(0.5)
 
 
 def type_text(text):
@@ -91,7 +63,7 @@ class ServerProgram(unittest.TestCase):
         cls.app = subprocess.Popen([ARGS.program, "--database", cls.url], cwd=cls.folder, stdout=cls.log,
                                    stderr=subprocess.STDOUT)
         try:
-            cls.frame = window_titled(FRAME_TITLE)
+            cls.frame = window_titled(FRAME_TITLE, timeout=15.0)
         except AssertionError:
             cls.tearDownClass()  # not run by unittest when the set-up fails
             raise
@@ -168,7 +140,7 @@ class ServerProgram(unittest.TestCase):
         if ARGS.shot:
             run("import", "-window", "root", ARGS.shot)
         key("alt+c")  # Change: the form shows the highlighted person, the first by name
-        form = window_titled("Update Record ...")
+        form = window_titled("Update Record ...", timeout=15.0)
         first = self.psql(self.url, f"SELECT name FROM zavodem1 ORDER BY {FOLD}, id LIMIT 1")
         self.assertEqual(field_text(), first)
         run("wmctrl", "-i", "-c", hex(form))  # closing it unchanged is Cancel
@@ -178,7 +150,7 @@ class ServerProgram(unittest.TestCase):
         before = int(self.psql(self.url, "SELECT count(*) FROM zavodem1"))
         run("xdotool", "windowactivate", "--sync", hex(self.frame))
         key("alt+i")
-        form = window_titled("Update Record ...")
+        form = window_titled("Update Record ...", timeout=15.0)
         type_text("Aaronson, Server Station")
         key("Tab")
         type_text("1 Loopback Road")

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <vector>
 
 #include "core/Events.h"
 #include "core/Window.h"
@@ -169,6 +170,23 @@ void doubleClick(QWidget* w, QPoint at)
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+// The message boxes up at the moment, in the order of the top-level windows.
+std::vector<QWidget*> shownBoxes()
+{
+    std::vector<QWidget*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ZavoMessage" && w->isVisible())
+            boxes.push_back(w);
+    return boxes;
+}
+
+// The message box up at the moment (the last when there are several), or null.
+QMessageBox* shownBox()
+{
+    const std::vector<QWidget*> boxes = shownBoxes();
+    return boxes.empty() ? nullptr : qobject_cast<QMessageBox*>(boxes.back());
 }
 
 // The pixel that lies in dialog unit `du` of a window with `perUnit` pixels to the unit.
@@ -461,10 +479,7 @@ TEST(QtFrontEnd, MessageBoxAnswersAndDisablesOnlyItsThread)
     qt.start(std::ref(form));
     QTest::mouseClick(widget<QPushButton>(qt, Form, "?OK"), Qt::LeftButton);
     ASSERT_TRUE(qt.settle());
-    QMessageBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "ZavoMessage" && w->isVisible())
-            box = qobject_cast<QMessageBox*>(w);
+    QMessageBox* box = shownBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Save the changes?");
     EXPECT_EQ(box->windowTitle(), "Update Cancelled");
@@ -497,13 +512,6 @@ TEST(QtFrontEnd, TheRemainingMessageBoxIsActiveAfterTheOtherIsAnswered)
         QTest::mouseClick(widget<QPushButton>(qt, Form, "?OK"), Qt::LeftButton);
         ASSERT_TRUE(qt.settle());
     }
-    const auto shownBoxes = [] {
-        std::vector<QWidget*> boxes;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "ZavoMessage" && w->isVisible())
-                boxes.push_back(w);
-        return boxes;
-    };
     ASSERT_EQ(shownBoxes().size(), 2u);
     for (int answered = 1; answered <= 2; ++answered) {
         QWidget* box = QApplication::activeWindow();
@@ -606,10 +614,7 @@ TEST(QtFrontEnd, MessageBoxIsWideEnoughForItsCaption)
     qt.start(std::ref(form));
     QTest::mouseClick(widget<QPushButton>(qt, Form, "?OK"), Qt::LeftButton);
     ASSERT_TRUE(qt.settle());
-    QMessageBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "ZavoMessage" && w->isVisible())
-            box = qobject_cast<QMessageBox*>(w);
+    QMessageBox* box = shownBox();
     ASSERT_NE(box, nullptr);
     // The caption in a bold title font, with room for the window's icon and close box.
     QFont title = box->font();
