@@ -113,11 +113,15 @@ void StandardActions::arrangeIcons(QMdiArea& mdi)
 void StandardActions::showHelp(const QString& page, QWidget* frame)
 {
     if (!help_) {
-        help_ = new QTextBrowser(frame);
-        help_->setWindowFlag(Qt::Window);
+        // A window of its own beside the program's, not one the frame owns: the frame and its
+        // menu bar may come in front of it, and a second start brings the frame, not the help.
+        help_ = new QTextBrowser;
+        help_->setAttribute(Qt::WA_QuitOnClose, false);
         help_->setObjectName("ZavoHelp");
         help_->setWindowTitle("Help");
         help_->resize(560, 420);
+        if (frame)
+            help_->move(frame->geometry().center() - help_->rect().center());
         help_->setOpenExternalLinks(false);
     }
     if (QFile::exists(page))

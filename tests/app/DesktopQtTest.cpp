@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "SampleData.h"
 #include "app/Main.h"
@@ -27,6 +28,7 @@
 #include "files/DataFile.h"
 #include "globals/Globals.h"
 #include "qt/ListControl.h"
+#include "qt/Application.h"
 #include "qttesting/TestSession.h"
 
 namespace {
@@ -282,4 +284,37 @@ TEST_F(DesktopQtTest, AnsweringAQuestionLeavesTheAskingDocumentActive)
     ASSERT_NE(area->activeSubWindow(), nullptr);
     EXPECT_TRUE(area->activeSubWindow()->isAncestorOf(asking));
     EXPECT_EQ(asking->window()->focusWidget(), asking);
+}
+
+// The help window is a window of its own, not one the frame owns: the frame and its menu bar
+// come in front of it, and a second start brings the frame (or the form the user was in)
+// forward, not the help.
+TEST_F(DesktopQtTest, TheHelpWindowIsNotOwnedByTheFrameAndASecondStartLeavesItBehind)
+{
+    QAction* contents = frame->findChild<QAction*>("?HELPINDEX");
+    ASSERT_NE(contents, nullptr);
+    const auto showHelp = [&] {
+        contents->trigger();
+        qt.settle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ZavoHelp" && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const auto activeAfterASecondStart = [] {
+        rt::qt::raiseFrame(); // what a second start asks of the running copy
+        QTest::qWait(50);
+        return QApplication::activeWindow();
+    };
+    QWidget* help = showHelp();
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->windowHandle(), nullptr);
+    EXPECT_EQ(help->windowHandle()->transientParent(), nullptr) << "the window manager keeps it above the frame";
+    EXPECT_EQ(QApplication::activeWindow(), help) << "Help > Contents shows it in front";
+    EXPECT_EQ(activeAfterASecondStart(), frame);
+
+    ASSERT_NE(openPersonForm(), nullptr);
+    ASSERT_EQ(showHelp(), help);
+    EXPECT_EQ(activeAfterASecondStart(), qt.window(PersonForm));
+    EXPECT_TRUE(help->isVisible()) << "it stays open behind";
 }

@@ -183,7 +183,26 @@ class OwnedWindows(unittest.TestCase):
         x("wmctrl", "-i", "-c", hex(box))  # closing it is Cancel
         time.sleep(0.5)
 
-    def test_4_progress_window(self):
+    def test_4_help_window(self):
+        # The help is a window beside the program's, not one the frame owns: the frame comes in
+        # front of it, and a second start shows the frame, not the help.
+        x("xdotool", "windowactivate", "--sync", hex(self.frame))
+        key("alt+h", "c")  # Help > Contents
+        help_window = window_titled("Help", prefix=True)
+        self.assertNotIn(self.frame, owner_chain(help_window), "the help is not owned by the frame")
+        self.click_frame()
+        eventually(lambda: clients().index(self.frame) > clients().index(help_window))
+        time.sleep(0.7)  # the frame's activation raises what it owns: the help must stay behind
+        order = clients()
+        self.assertGreater(order.index(self.frame), order.index(help_window), "the frame is in front of the help")
+        x("xdotool", "windowactivate", "--sync", hex(help_window))
+        self.second_start()
+        self.assertTrue(eventually(lambda: active() == self.frame), "a second start shows the frame")
+        self.shot("frame-over-help.png")
+        x("wmctrl", "-i", "-c", hex(help_window))
+        time.sleep(0.5)
+
+    def test_5_progress_window(self):
         x("xdotool", "windowactivate", "--sync", hex(self.frame))
         key("alt+r", "Down", "Down", "Down", "Return")  # 2-Up Gummed Labels
         progress = window_titled("Generating Report")
