@@ -92,6 +92,14 @@ private:
     std::unique_lock<std::mutex>* lock_ = nullptr;
 };
 
+// Runs `call` with the baton let go (as WithoutBaton) and gives back what it returns.
+template <typename Call>
+decltype(auto) withoutBaton(Call&& call)
+{
+    WithoutBaton released;
+    return call();
+}
+
 struct LogicalThread;
 
 class LogicalThreads {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 #include "files/Sqlite.h"
 
 namespace rt::files {
@@ -34,7 +35,7 @@ bool PgConnection::ready()
         return true;
     if (conn_)
         dropConnection();
-    conn_.reset(connectTo(url_));
+    conn_.reset(withoutBaton([&] { return connectTo(url_); }));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
         setDriverError(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
         conn_.reset();
@@ -44,8 +45,10 @@ bool PgConnection::ready()
     PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr); // the server's chatter is no error
     const std::string timeout = lockTimeout(DefaultLockMilliseconds);
     const char* value = timeout.c_str();
-    return bool(check(PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, &value,
-                                   nullptr, nullptr, 0),
+    return bool(check(withoutBaton([&] {
+                          return PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr,
+                                              &value, nullptr, nullptr, 0);
+                      }),
                       true));
 }
 
@@ -90,13 +93,15 @@ PgResult PgConnection::run(const std::string& name, const std::string& sql, cons
     if (!ready())
         return nullptr;
     if (!prepared_.count(name)) {
-        PgResult p = check(PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr), false);
+        PgResult p = check(withoutBaton([&] { return PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr); }),
+                           false);
         if (!p)
             return nullptr;
         prepared_.insert(name);
     }
     const std::vector<const char*> v = values(params);
-    return check(PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0), true);
+    return check(withoutBaton([&] { return PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0); }),
+                 true);
 }
 
 PgResult PgConnection::once(const std::string& sql, const PgParams& params)
@@ -104,27 +109,28 @@ PgResult PgConnection::once(const std::string& sql, const PgParams& params)
     if (!ready())
         return nullptr;
     const std::vector<const char*> v = values(params);
-    return check(PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0), true);
+    return check(withoutBaton([&] { return PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0); }),
+                 true);
 }
 
 bool PgConnection::exec(const std::string& sql)
 {
     if (!ready())
         return false;
-    return bool(check(PQexec(conn_.get(), sql.c_str()), true));
+    return bool(check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true));
 }
 
 bool PgConnection::copyIn(const std::string& copy, const std::string& data)
 {
     if (!ready())
         return false;
-    PgResult start(PQexec(conn_.get(), copy.c_str()));
+    PgResult start(withoutBaton([&] { return PQexec(conn_.get(), copy.c_str()); }));
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
         return bool(check(start.release(), false));
     const bool sent = PQputCopyData(conn_.get(), data.data(), int(data.size())) == 1;
     PQputCopyEnd(conn_.get(), sent ? nullptr : "the data could not be sent");
     bool ok = true;
-    while (PGresult* r = PQgetResult(conn_.get()))
+    while (PGresult* r = withoutBaton([&] { return PQgetResult(conn_.get()); }))
         ok = bool(check(r, false)) && ok;
     return ok;
 }
