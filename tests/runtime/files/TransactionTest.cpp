@@ -13,7 +13,7 @@
 #include "testing/Headless.h"
 
 using rt::DataFile;
-namespace Error = rt::Error;
+using Error = rt::Error;
 
 namespace {
 
