@@ -113,6 +113,7 @@ void Window::closeNow()
 {
     open_ = false;
     loopEnded_ = true;
+    closeKept_ = false;
     queue_.clear();
     WindowRegistry::get().closed(*this);
 }
@@ -124,11 +125,15 @@ bool Window::accept()
     if (hasCurrent_ && !cycled_)
         defaultProcessing(current_);
     else if (hasCurrent_ && open_ && (current_.code == Event::CloseWindow || current_.code == Event::CloseDown))
-        WindowRegistry::get().closeRefused(*this);
+        closeKept_ = true; // refused, unless what it posted (a save, as OK) closes it after all
     hasCurrent_ = false;
     cycled_ = false;
     if (loopEnded_ || !open_)
         return false;
+    if (closeKept_ && queue_.empty()) {
+        closeKept_ = false;
+        WindowRegistry::get().closeRefused(*this);
+    }
     LogicalThreads::get().waitUntil([this] { return !queue_.empty() || !open_; });
     if (!open_ || queue_.empty())
         return false;

@@ -213,7 +213,7 @@ void QtFrontEnd::syncWindow(int handle)
         return;
     }
     if (it == views_.end())
-        views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame()));
+        views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame(), ownerOf(*w)));
     else
         it->second->sync(*w);
 }
@@ -306,6 +306,20 @@ void QtFrontEnd::raiseFrame()
     main->raise();
     main->activateWindow();
     raiseOwned(*main, true);
+}
+
+// An owned window opened over another of its thread (the relation form over the person form)
+// belongs to that one; any other to the frame.
+QWidget* QtFrontEnd::ownerOf(const Window& window) const
+{
+    const auto& open = WindowRegistry::get().openWindows();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (*it == &window || (*it)->ownerThread() != window.ownerThread())
+            continue;
+        WindowView* v = view((*it)->handle());
+        return v && v->type() == WindowType::Window ? v->topLevel() : frame();
+    }
+    return frame();
 }
 
 // ---- message boxes

@@ -109,6 +109,7 @@ private:
     void syncWindow(int handle);
     void followModel();
     QWidget* messageParent(int thread) const;
+    QWidget* ownerOf(const Window& window) const;
     void perform(int action);
     void applyCursor(const std::string& designator);
     void runDeferred();

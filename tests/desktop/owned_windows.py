@@ -17,15 +17,10 @@ import tempfile
 import time
 import unittest
 
-from xwindows import clients, key, prop, run as x, title, window_titled
+from xwindows import clients, key, prop, run as x, title, transient_for, window_titled
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
-
-
-def transient_for(window):
-    m = re.search(r"window id # (0x[0-9a-f]+)", prop(window, "WM_TRANSIENT_FOR"))
-    return int(m.group(1), 16) if m else None
 
 
 def owner_chain(window):
