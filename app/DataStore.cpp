@@ -10,49 +10,54 @@
 namespace zavo {
 
 namespace {
-// The value of `--database URL` or `--database=URL`; empty when not given.
-std::string commandLineUrl(int argc, char** argv, bool& given)
+constexpr char Option[] = "--database";
+constexpr std::size_t OptionLength = sizeof Option - 1;
+
+// Where the value of `--database URL` or `--database=URL` starts in `argv`; null when not given.
+char* commandLineUrl(int argc, char** argv)
 {
-    given = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--database") == 0 && i + 1 < argc) {
-            given = true;
+        if (std::strcmp(argv[i], Option) == 0 && i + 1 < argc)
             return argv[i + 1];
-        }
-        if (std::strncmp(argv[i], "--database=", 11) == 0) {
-            given = true;
-            return argv[i] + 11;
-        }
+        if (std::strncmp(argv[i], Option, OptionLength) == 0 && argv[i][OptionLength] == '=')
+            return argv[i] + OptionLength + 1;
     }
-    return {};
+    return nullptr;
+}
+
+std::string refusedPassword(const std::string& where)
+{
+    return "The database URL " + where + " holds a password; keep it in ~/.pgpass or PGPASSWORD instead.";
 }
 } // namespace
 
-bool databaseUrl(int argc, char** argv, std::string& url, std::string& problem)
+StoreRequest requestedStore(int argc, char** argv)
 {
-    bool given = false;
-    url = commandLineUrl(argc, argv, given);
-    if (given)
-        return true;
-    if (const char* environment = std::getenv("ZAVODEMO_DATABASE"); environment && *environment) {
-        url = environment;
-        return true;
+    if (char* given = commandLineUrl(argc, argv)) {
+        StoreRequest request{given, {}};
+        if (rt::files::holdsPassword(request.url)) {
+            std::memset(given, '*', std::strlen(given));
+            request = {{}, refusedPassword("given with --database")};
+        }
+        return request;
     }
+    if (const char* environment = std::getenv("ZAVODEMO_DATABASE"); environment && *environment)
+        return {environment, {}};
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zavodemo"),
                              QStringLiteral("zavodemo"));
-    url = settings.value(QStringLiteral("database/url")).toString().toStdString();
-    if (!url.empty() && rt::files::holdsPassword(url)) {
-        problem = "The database URL in " + settings.fileName().toStdString() +
-                  " holds a password; keep it in ~/.pgpass or PGPASSWORD instead.";
-        return false;
-    }
-    return true;
+    const std::string url = settings.value(QStringLiteral("database/url")).toString().toStdString();
+    if (!url.empty() && rt::files::holdsPassword(url))
+        return {{}, refusedPassword("in " + settings.fileName().toStdString())};
+    return {url, {}};
 }
 
-bool chooseDataStore(int argc, char** argv, std::string& message)
+bool chooseDataStore(const StoreRequest& request, std::string& message)
 {
-    std::string url;
-    return databaseUrl(argc, argv, url, message) && rt::files::chooseStore(url, message);
+    if (!request.problem.empty()) {
+        message = request.problem;
+        return false;
+    }
+    return rt::files::chooseStore(request.url, message);
 }
 
 } // namespace zavo

@@ -8,7 +8,6 @@
 
 namespace rt::qt {
 
-namespace {
 void takeIdentity(const ProgramIdentity& identity)
 {
     if (!identity.desktopId.isEmpty()) {
@@ -18,7 +17,6 @@ void takeIdentity(const ProgramIdentity& identity)
     if (!identity.iconPath.isEmpty())
         QApplication::setWindowIcon(QIcon(identity.iconPath));
 }
-} // namespace
 
 int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity)
 {
