@@ -13,10 +13,9 @@ import sys
 import tempfile
 import time
 
-import pyatspi
+from atspi import answer, application, check, failures, message_box, wait_for
 
 PROGRAM, WORK = sys.argv[1], sys.argv[2]
-APP_ID = "org.zavo.zavodemo"
 CAPTION = "ZAVO Printing Support Tools Demo"
 SECRET = "s3cret"
 PASSWORD_REFUSED = ("The database URL given with --database holds a password; keep it in ~/.pgpass or "
@@ -29,59 +28,6 @@ CASES = [
      PASSWORD_REFUSED),
     ("a password given with --database=", [f"--database=host=127.0.0.1 port=1 password={SECRET}"], PASSWORD_REFUSED),
 ]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def wait_for(probe, what, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a reader; ask again
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    raise TimeoutError(f"timed out waiting for {what}")
-
-
-def children(acc):
-    return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
-
-
-def find_all(acc, role, depth=8):
-    found = [acc] if acc.getRole() == role else []
-    if depth > 0:
-        for c in children(acc):
-            found += find_all(c, role, depth - 1)
-    return found
-
-
-def application(pid):
-    return next((a for a in pyatspi.Registry.getDesktop(0)
-                 if a is not None and a.name == APP_ID and a.get_process_id() == pid), None)
-
-
-def message_box(app):
-    """The box the program shows: its caption and the texts a reader reads in it."""
-    boxes = [w for w in children(app) if w.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)]
-    if not boxes:
-        return None
-    texts = [label.name for label in find_all(boxes[0], pyatspi.ROLE_LABEL) if label.name]
-    return (boxes[0], texts) if texts else None
-
-
-def press(acc):
-    action = acc.queryAction()
-    names = [action.getName(i).lower() for i in range(action.nActions)]
-    action.doAction(names.index("press") if "press" in names else 0)
 
 
 def process_list(pid):
@@ -106,7 +52,7 @@ def read_refused_start(what, arguments, expected):
         check(SECRET not in " ".join(texts), f"{what}: the box shows the password")
         shown = process_list(program.pid)
         check(SECRET not in shown, f"{what}: the process list shows the password: {shown!r}")
-        press(next(b for b in find_all(box, pyatspi.ROLE_PUSH_BUTTON) if b.name == "OK"))
+        answer(box)
         out, err = program.communicate(timeout=20)
         check(program.returncode == 1, f"{what}: the program ends with {program.returncode}, not 1")
         check(err.startswith("zavodemo: " + expected), f"{what}: stderr reads {err!r}")

@@ -24,7 +24,7 @@ mkdir "$work/data" && mkdir -m 700 "$work/runtime"
 read_once() {
   start_virtual_display "$work"
   local status=0
-  XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- /usr/bin/python3 "$here/$reader" "$program" "$work/data" \
+  XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- /usr/bin/python3 "$here/$reader" "$program" "$work/data" "$sample" \
     >"$work/reader.out" 2>"$work/reader.err" || status=$?
   cat "$work/reader.out"
   grep -v -e "Failed to set fd limit" -e "Activating service" -e "Successfully activated" "$work/reader.err" >&2 || true
