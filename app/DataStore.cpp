@@ -10,36 +10,18 @@
 namespace zavo {
 
 namespace {
-constexpr char Option[] = "--database";
-constexpr std::size_t OptionLength = sizeof Option - 1;
-
-// Where the value of `--database URL` or `--database=URL` starts in `argv`; null when not given.
-char* commandLineUrl(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], Option) == 0 && i + 1 < argc)
-            return argv[i + 1];
-        if (std::strncmp(argv[i], Option, OptionLength) == 0 && argv[i][OptionLength] == '=')
-            return argv[i] + OptionLength + 1;
-    }
-    return nullptr;
-}
-
 std::string refusedPassword(const std::string& where)
 {
     return "The database URL " + where + " holds a password; keep it in ~/.pgpass or PGPASSWORD instead.";
 }
 } // namespace
 
-StoreRequest requestedStore(int argc, char** argv)
+StoreRequest requestedStore(const std::optional<std::string>& commandLineUrl)
 {
-    if (char* given = commandLineUrl(argc, argv)) {
-        StoreRequest request{given, {}};
-        if (rt::files::holdsPassword(request.url)) {
-            std::memset(given, '*', std::strlen(given));
-            request = {{}, refusedPassword("given with --database")};
-        }
-        return request;
+    if (commandLineUrl) {
+        if (rt::files::holdsPassword(*commandLineUrl))
+            return {{}, refusedPassword("given with --database")};
+        return {*commandLineUrl, {}};
     }
     if (const char* environment = std::getenv("ZAVODEMO_DATABASE"); environment && *environment)
         return {environment, {}};
@@ -49,6 +31,19 @@ StoreRequest requestedStore(int argc, char** argv)
     if (!url.empty() && rt::files::holdsPassword(url))
         return {{}, refusedPassword("in " + settings.fileName().toStdString())};
     return {url, {}};
+}
+
+void hidePasswords(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        // An option's value is the word itself or, for `--option=value`, what follows the '='.
+        char* value = argv[i];
+        if (value[0] == '-')
+            if (char* equals = std::strchr(value, '='))
+                value = equals + 1;
+        if (rt::files::holdsPassword(value))
+            std::memset(value, '*', std::strlen(value));
+    }
 }
 
 bool chooseDataStore(const StoreRequest& request, std::string& message)

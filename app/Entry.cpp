@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include "globals/Globals.h"
+#include "app/CommandLine.h"
+#include "app/DataFolder.h"
 #include "app/DataStore.h"
 #include "app/Main.h"
 #include "app/SingleInstance.h"
@@ -56,13 +58,20 @@ void initialiseModules()
 
 int programEntry(int argc, char** argv)
 {
-    // The platform's and the runtime's own start-up is done by the time main() runs. The store's
-    // address is read first, since reading it takes a password given on the command line out of
-    // the process list; the store itself is opened only once this copy is known to run: a
-    // second copy raises the first even while the server cannot be reached.
-    const StoreRequest store = requestedStore(argc, argv);
+    // The platform's and the runtime's own start-up is done by the time main() runs. A password
+    // on the command line leaves the process list as soon as the line is read. A request for
+    // help or the version, or a command line that cannot be read, is answered before anything
+    // else happens.
+    const CommandLine line = readCommandLine(argc, argv);
+    hidePasswords(argc, argv);
+    if (line.request != CommandLine::Request::Run)
+        return answerCommandLine(line);
+    // The store is chosen and opened only once this copy is known to run: a second copy raises
+    // the first even while the server cannot be reached.
+    const StoreRequest store = requestedStore(line.databaseUrl);
     if (instance().claim() == SingleInstance::Role::Second)
         return 0;
+    chooseDataFolder(line);
     std::string problem;
     if (!chooseDataStore(store, problem))
         return refuseStart(argc, argv, problem);
