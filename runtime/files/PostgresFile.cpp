@@ -249,7 +249,7 @@ Outcome<Written> PgFile::insert(Cursor&, const char* record)
         }
         return "INSERT INTO " + from() + " (" + columns + ") VALUES (" + params + ") RETURNING id";
     };
-    return changed(connection().run(statementName(Insert), sql(), recordParams(record)));
+    return changed(connection().write(statementName(Insert), sql(), recordParams(record)));
 }
 
 Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
@@ -262,13 +262,13 @@ Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
     };
     PgParams params = recordParams(record);
     params.push_back(std::to_string(rowid));
-    return changed(connection().run(statementName(Update), sql(), params));
+    return changed(connection().write(statementName(Update), sql(), params));
 }
 
 Outcome<Written> PgFile::erase(Cursor&, std::int64_t rowid)
 {
-    return changed(connection().run(statementName(Delete), "DELETE FROM " + from() + " WHERE id = $1",
-                                    {std::to_string(rowid)}));
+    return changed(connection().write(statementName(Delete), "DELETE FROM " + from() + " WHERE id = $1",
+                                      {std::to_string(rowid)}));
 }
 
 Outcome<bool> PgFile::duplicate(Cursor&, int key, const Values& values, std::int64_t except)

@@ -100,11 +100,9 @@ bool chooseStore(const std::string& url, std::string& message)
     }
     PGconn* probe = connectTo(url);
     const bool reached = probe && PQstatus(probe) == CONNECTION_OK;
-    std::string why = probe ? PQerrorMessage(probe) : "out of memory";
+    const std::string why = connectionProblem(probe);
     PQfinish(probe);
     if (!reached) {
-        while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
-            why.pop_back();
         message = "Cannot reach the database server " + server + ": " + withoutPassword(why, url);
         return false;
     }

@@ -178,16 +178,16 @@ def ok_while_the_server_is_down(program, server, mode):
 def change_over_a_restart(program, server, mode):
     """The server restarted under an open form: OK saves at the first press."""
     what = f"Change over a restart ({mode})"
-    first = server.query("SELECT name FROM zavodem1 ORDER BY translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
-                         "'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\", id LIMIT 1")
     form = program.open_form("Change")
+    expect(form == program.form(), f"{what}: no form opens but {form}")
+    person = text_of(program.entry(form, "NAME:")).rstrip()  # the highlighted person
     server.halt(mode)
     server.resume()
     address = f"2 {mode.title()} Street"
     program.fill(form, "ADDR1:", address)
     if program.ok(form) != "closed":
         expect(False, f"{what}: OK is answered with {program.read_box(what)[1]!r}")
-    check(server.stored(first) == address, f"{what}: the change is not stored")
+    check(server.stored(person) == address, f"{what}: the change to {person!r} is not stored")
 
 
 def main():
