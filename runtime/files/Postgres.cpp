@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 #include "files/Sqlite.h"
 
 namespace rt::files {
@@ -68,7 +69,7 @@ Outcome<void> PgConnection::ready()
         return {};
     if (conn_)
         dropConnection(unreachable());
-    conn_.reset(connectTo(url_));
+    conn_.reset(withoutBaton([&] { return connectTo(url_); }));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
         // A server that answered and refused says why; one that did not answer is away.
         const bool refused = conn_ && std::string(PQerrorMessage(conn_.get())).find("FATAL:  ") != std::string::npos;
@@ -81,8 +82,10 @@ Outcome<void> PgConnection::ready()
     PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr); // the server's chatter is no error
     const std::string timeout = lockTimeout(DefaultLockMilliseconds);
     const char* value = timeout.c_str();
-    return done(check(PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, &value,
-                                   nullptr, nullptr, 0),
+    return done(check(withoutBaton([&] {
+                          return PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr,
+                                              &value, nullptr, nullptr, 0);
+                      }),
                       true));
 }
 
@@ -149,13 +152,19 @@ Outcome<PgResult> PgConnection::run(const std::string& name, const std::string& 
     const std::vector<const char*> v = values(params);
     return repeatable([&]() -> Outcome<PgResult> {
         if (!prepared_.count(name)) {
-            Outcome<PgResult> p =
-                check(PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr), false);
+            Outcome<PgResult> p = check(withoutBaton([&] {
+                                            return PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()),
+                                                             nullptr);
+                                        }),
+                                        false);
             if (!p)
                 return p;
             prepared_.insert(name);
         }
-        return check(PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0), true);
+        return check(withoutBaton([&] {
+                         return PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0);
+                     }),
+                     true);
     });
 }
 
@@ -163,14 +172,17 @@ Outcome<PgResult> PgConnection::once(const std::string& sql, const PgParams& par
 {
     const std::vector<const char*> v = values(params);
     return repeatable([&] {
-        return check(PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0),
+        return check(withoutBaton([&] {
+                         return PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr,
+                                             nullptr, 0);
+                     }),
                      true);
     });
 }
 
 Outcome<void> PgConnection::exec(const std::string& sql)
 {
-    return done(repeatable([&] { return check(PQexec(conn_.get(), sql.c_str()), true); }));
+    return done(repeatable([&] { return check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true); }));
 }
 
 Outcome<PgResult> PgConnection::write(const std::string& name, const std::string& sql, const PgParams& params)
@@ -192,13 +204,13 @@ Outcome<void> PgConnection::copyIn(const std::string& copy, const std::string& d
 {
     if (Outcome<void> connected = ready(); !connected)
         return connected;
-    PgResult start(PQexec(conn_.get(), copy.c_str()));
+    PgResult start(withoutBaton([&] { return PQexec(conn_.get(), copy.c_str()); }));
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
         return done(check(start.release(), false));
     const bool sent = PQputCopyData(conn_.get(), data.data(), int(data.size())) == 1;
     PQputCopyEnd(conn_.get(), sent ? nullptr : "the data could not be sent");
     Outcome<void> copied;
-    while (PGresult* r = PQgetResult(conn_.get())) {
+    while (PGresult* r = withoutBaton([&] { return PQgetResult(conn_.get()); })) {
         Outcome<PgResult> checked = check(r, false);
         if (copied && !checked)
             copied = checked.error();
@@ -244,7 +256,7 @@ Outcome<void> PgConnection::openBlock(int lockMilliseconds)
     Outcome<PgResult> begun = repeatable([&] {
         const std::string sql = "BEGIN; SELECT pg_current_xact_id(), set_config('lock_timeout', '" +
                                 lockTimeout(lockMilliseconds) + "', true)";
-        return check(PQexec(conn_.get(), sql.c_str()), true);
+        return check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true);
     });
     if (!begun)
         return std::move(begun).error();
@@ -275,7 +287,7 @@ Outcome<void> PgConnection::outcomeOfLostCommit()
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return Error::driver("the database server cannot be reached; the change may have been saved", "08006");
-        std::this_thread::sleep_for(LostCommitPause);
+        withoutBaton([] { std::this_thread::sleep_for(LostCommitPause); });
     }
 }
 
