@@ -145,22 +145,18 @@ PgCursor* PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t generation
 
 // ---- transactions
 
-void PgConnection::begin(int waitSeconds, std::vector<std::string> tables,
-                         std::vector<std::atomic<std::uint64_t>*> writes)
+void PgConnection::begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes)
 {
     if (transaction() != TransactionState::None) {
         setError(Error::TransactionActive);
         return;
     }
-    // Every station locks the same tables in the same order, so two never hold one each. The
-    // lock keeps other stations' writes out (as SQLite's write lock does) but lets reads on.
-    std::sort(tables.begin(), tables.end());
-    std::string lock;
-    for (const std::string& t : tables)
-        lock += (lock.empty() ? "" : ", ") + quoted(t);
-    bool ok = exec("BEGIN");
-    ok = ok && once("SELECT set_config('lock_timeout', $1, true)", {lockTimeout(waitSeconds * 1000)});
-    ok = ok && (lock.empty() || exec("LOCK TABLE " + lock + " IN SHARE ROW EXCLUSIVE MODE"));
+    // No table is locked: each write locks only the rows it touches, so stations changing
+    // different people never wait for each other. Read committed whatever the database's
+    // default: a re-read FOR UPDATE then waits for the row and sees the change made meanwhile
+    // (and the compare refuses it) instead of failing as a serialization error.
+    const bool ok = exec("BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '" +
+                         lockTimeout(waitSeconds * 1000) + "'");
     started(ok, std::move(writes));
 }
 

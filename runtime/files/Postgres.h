@@ -55,9 +55,10 @@ public:
     PgCursor* cursorFor(std::uint64_t fileId, std::uint64_t generation);
 
     // ---- transactions
-    // `tables` are locked against other stations' writes (not their reads), in name order;
-    // `writes` are their files' write counters.
-    void begin(int waitSeconds, std::vector<std::string> tables, std::vector<std::atomic<std::uint64_t>*> writes);
+    // Locks nothing yet: each statement locks the rows it writes or re-reads for writing, and
+    // waits up to `waitSeconds` for a row another station holds. `writes` are the files'
+    // write counters.
+    void begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes);
 
     static constexpr int DefaultLockMilliseconds = 2000;
 

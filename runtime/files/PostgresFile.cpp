@@ -33,7 +33,8 @@ std::int64_t toInt(const char* text)
     return n;
 }
 
-enum Kind { SeekStart = 1, SeekFrom, ById, ByIdLocked, Insert, Update, Delete, Count, Duplicate, Size };
+enum Kind { SeekStart = 1, SeekFrom, ById, ByIdLocked, Insert, Update, Delete, Count, Duplicate, Size, LockOwner,
+            SeekStartLocked, SeekFromLocked };
 
 class PgStore;
 
@@ -79,6 +80,10 @@ private:
     int checkTable(std::string& oid);
     int checkIndexes(const std::string& oid);
     bool createIndexes();
+    // The owners' table and column of an owned file.
+    std::string ownerTable() const { return quoted(lowerAscii(decl_.owner->file)); }
+    std::string ownerColumn() const { return quoted(lowerAscii(decl_.owner->ownerField)); }
+    bool lockOwner(std::int64_t rowid);
     void readRow(PGresult* r, int row, Row& out) const;
     PgParams recordParams(const char* record) const;
     WriteOutcome changed(const PgResult& r) const;
@@ -108,13 +113,10 @@ public:
     bool refuseWrite() override { return connection().refuseWrite(); }
     void begin(int waitSeconds, const std::vector<FileDriver*>& files) override
     {
-        std::vector<std::string> tables;
         std::vector<std::atomic<std::uint64_t>*> writes;
-        for (FileDriver* f : files) {
-            tables.push_back(static_cast<PgFile*>(f)->table());
+        for (FileDriver* f : files)
             writes.push_back(static_cast<PgFile*>(f)->writes());
-        }
-        connection().begin(waitSeconds, std::move(tables), std::move(writes));
+        connection().begin(waitSeconds, std::move(writes));
     }
     void refuseBegin() override { connection().refuseBegin(); }
     void commit() override { connection().commit(); }
@@ -389,9 +391,13 @@ bool PgFile::fetch(Cursor& c, Direction direction, int count)
 {
     const int key = c.order == Order::Key ? c.key : 0;
     const bool from = c.anchor == Anchor::At;
+    // Rows read inside a transaction are read to be written (a cascade's relations): locked,
+    // and one another station deletes meanwhile is passed over instead of failing the delete.
+    const bool locked = connection().transaction() == TransactionState::Active;
     const std::vector<std::string> terms = keyTerms(key);
     const char* dir = direction == Direction::Forward ? "" : " DESC";
-    const std::string name = statementName(from ? SeekFrom : SeekStart, key, direction, from && c.inclusive);
+    const Kind kind = from ? (locked ? SeekFromLocked : SeekFrom) : (locked ? SeekStartLocked : SeekStart);
+    const std::string name = statementName(kind, key, direction, from && c.inclusive);
     auto sql = [&] {
         std::string row, params, order;
         for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -405,7 +411,8 @@ bool PgFile::fetch(Cursor& c, Direction direction, int count)
                                                              : (c.inclusive ? " <= " : " < ");
             s += " WHERE (" + row + ")" + op + "(" + params + ")";
         }
-        return s + " ORDER BY " + order + " LIMIT $" + std::to_string(from ? terms.size() + 1 : 1);
+        return s + " ORDER BY " + order + " LIMIT $" + std::to_string(from ? terms.size() + 1 : 1) +
+               (locked ? " FOR UPDATE" : "");
     };
     PgParams params;
     if (from) {
@@ -425,10 +432,25 @@ bool PgFile::fetch(Cursor& c, Direction direction, int count)
     return true;
 }
 
+// Locks one owner of the row (in share: several stations may, a delete of the owner waits)
+// before the row itself, so that every transaction takes owners before what they own: a
+// cascade holding the owner and waiting for the row never meets one holding the row and
+// waiting for the owner.
+bool PgFile::lockOwner(std::int64_t rowid)
+{
+    const std::string field = column(decl_.owner->field);
+    return bool(connection().run(statementName(LockOwner),
+                                 "SELECT 1 FROM " + ownerTable() + " WHERE " + ownerColumn() + " = (SELECT " + field +
+                                     " FROM " + quoted(table_) + " WHERE id = $1) LIMIT 1 FOR SHARE",
+                                 {std::to_string(rowid)}));
+}
+
 // Inside a transaction the row is read locked, so what is compared with it stays as read.
 Found PgFile::fetchRow(Cursor&, std::int64_t rowid, Row& row)
 {
     const bool locked = connection().transaction() == TransactionState::Active;
+    if (locked && decl_.owner && !lockOwner(rowid))
+        return Found::Failed;
     PgResult r = connection().run(statementName(locked ? ByIdLocked : ById),
                                   "SELECT " + selectList_ + " FROM " + quoted(table_) + " WHERE id = $1" +
                                       (locked ? " FOR UPDATE" : ""),
@@ -468,17 +490,34 @@ WriteOutcome PgFile::changed(const PgResult& r) const
     return {true, any, PQntuples(r.get()) > 0 ? toInt(PQgetvalue(r.get(), 0, 0)) : 0};
 }
 
+// An owned record is added only while one of its owners exists, and that owner is locked in
+// share until the add is committed: a delete of the owner (a cascade) waits for the add and
+// then deletes the record with the owner, or goes first and the add finds no owner.
 WriteOutcome PgFile::insert(Cursor&, const char* record)
 {
     auto sql = [&] {
         std::string columns, params;
         for (std::size_t f = 1; f <= decl_.fields.size(); ++f) {
             columns += (f > 1 ? ", " : "") + column(int(f));
-            params += (f > 1 ? ", $" : "$") + std::to_string(f);
+            params += (f > 1 ? ", $" : "$") + std::to_string(f) +
+                      (decl_.fields[f - 1].type == FieldType::Text ? "::text" : "::smallint");
         }
-        return "INSERT INTO " + quoted(table_) + " (" + columns + ") VALUES (" + params + ") RETURNING id";
+        const std::string into = "INSERT INTO " + quoted(table_) + " (" + columns + ") ";
+        if (!decl_.owner)
+            return into + "VALUES (" + params + ") RETURNING id";
+        return "WITH owner AS (SELECT 1 FROM " + ownerTable() + " WHERE " + ownerColumn() + " = $" +
+               std::to_string(decl_.owner->field) + " LIMIT 1 FOR SHARE) " + into + "SELECT " + params +
+               " FROM owner RETURNING id";
     };
-    return changed(connection().run(statementName(Insert), sql(), recordParams(record)));
+    const PgParams params = recordParams(record);
+    PgResult r = connection().run(statementName(Insert), sql(), params);
+    if (r && PQntuples(r.get()) == 0) {
+        setDriverError(decl_.owner->file + " holds no record with " + decl_.owner->ownerField + " " +
+                           params[std::size_t(decl_.owner->field - 1)].value_or(""),
+                       "23503");
+        return {};
+    }
+    return changed(r);
 }
 
 WriteOutcome PgFile::update(Cursor&, std::int64_t rowid, const char* record)

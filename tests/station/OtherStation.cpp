@@ -24,9 +24,10 @@
 //   other_station DIR hold-people              holds the people file in a transaction with a
 //                                              write, says "holding", waits for the end of input
 // On the driver's item files (tests of the driver):
-//   other_station DIR hold-items commit|rollback  locks both item files in a transaction, adds an
-//                                              item to each, says "holding", waits for the end
-//                                              of input, then ends the transaction so
+//   other_station DIR hold-items commit|rollback  in a transaction over both item files, changes
+//                                              the first item of each (when there is one) and
+//                                              adds an item to each, says "holding", waits for
+//                                              the end of input, then ends the transaction so
 //   other_station DIR add-item NAME            adds one item
 //
 // Each says "done" or "failed <error> <driver's text>" when it is through (a warning left open
@@ -272,6 +273,14 @@ Status onItemFiles(const std::vector<std::string>& args)
         rt::logout(5, {&items(), &others()});
         if (rt::errorCode() != 0)
             return outcome();
+        for (rt::DataFile* f : {&items(), &others()}) {
+            f->set();
+            f->next();
+            if (rt::errorCode() == 0) {
+                ITM.CODE = 98;
+                f->put();
+            }
+        }
         setItem("station", 99);
         items().add();
         others().add();
