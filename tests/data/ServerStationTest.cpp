@@ -123,6 +123,69 @@ TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
     RecordProperty("interrupted", interrupted);
 }
 
+// A cascade delete racing the adds of relations of the same family by two other stations, round
+// after round: each add either went in before the cascade took the person (and went with it)
+// or was refused for want of a person; no relation is ever left without a person.
+TEST(ServerRace, RelationsAddedWhileTheirPersonIsDeletedGoWithItOrAreRefused)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    seed({{"Keeper", 1, {"Kept"}}});
+    SqlSession sql(store.database());
+    Station deleter(otherStation(store.location(), {"serve"}));
+    std::vector<std::unique_ptr<Station>> adders;
+    for (int i = 0; i < 2; ++i)
+        adders.push_back(std::make_unique<Station>(otherStation(store.location(), {"serve"})));
+    // The answer to a command: warnings said on the way, then "done" or "failed ...".
+    auto answer = [](Station& s) {
+        std::string line;
+        do
+            line = s.readLine();
+        while (line.rfind("warning ", 0) == 0);
+        return line;
+    };
+
+    constexpr int Rounds = 1000;
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> delay(0, 3000);
+    int addedAndDeleted = 0, refused = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string family = std::to_string(1000 + round), victim = "Victim " + family;
+        ASSERT_EQ(sql.exec("INSERT INTO zavodem1 (name, addr1, addr2, addr3, familynbr) VALUES ('" + victim +
+                           "', '', '', '', " + family + "); INSERT INTO zavodem2 (familynbr, childname) VALUES (" +
+                           family + ", 'First'), (" + family + ", 'Second'), (" + family + ", 'Third')"),
+                  "");
+        for (auto& a : adders) {
+            a->writeLine("read " + victim);
+            ASSERT_EQ(answer(*a), "done");
+        }
+        deleter.writeLine("cascade " + victim);
+        for (std::size_t i = 0; i < adders.size(); ++i)
+            adders[i]->writeLine("add Added " + std::to_string(i) + " " + std::to_string(delay(random)));
+        ASSERT_EQ(answer(deleter), "done") << "round " << round;
+        for (auto& a : adders) {
+            const std::string outcome = answer(*a);
+            if (outcome == "done")
+                ++addedAndDeleted;
+            else if (outcome == "failed 90 ZAVODEM1 holds no record with FAMILYNBR " + family)
+                ++refused;
+            else
+                ADD_FAILURE() << "round " << round << ": " << outcome;
+        }
+        ASSERT_EQ(sql.value("SELECT count(*) FROM zavodem2 WHERE familynbr = " + family), "0") << "round " << round;
+    }
+    EXPECT_EQ(sql.value("SELECT count(*) FROM zavodem2 r WHERE NOT EXISTS "
+                        "(SELECT 1 FROM zavodem1 p WHERE p.familynbr = r.familynbr)"),
+              "0");
+    EXPECT_EQ(sql.value("SELECT count(*) FROM zavodem1"), "1");
+    // Both ways the race can go were seen, so the rounds did race.
+    EXPECT_GT(addedAndDeleted, 0);
+    EXPECT_GT(refused, 0);
+    std::printf("%d rounds: %d relations added before the cascade took their person and deleted with it, "
+                "%d refused for want of a person\n",
+                Rounds, addedAndDeleted, refused);
+}
+
 // The standard file check on the server: a missing table is made silently, a damaged key is
 // warning 2 and rebuilt on Yes, a table of another layout is warning 1 and the end.
 TEST(ServerFileCheck, TheFileCheckTreatsTablesAsFiles)
