@@ -577,4 +577,6 @@ void rollback()
 
 bool inTransaction() { return currentStore().transaction() == TransactionState::Active; }
 
+bool transactionConflict() { return errorCode() != 0 && currentStore().conflicted(); }
+
 } // namespace rt

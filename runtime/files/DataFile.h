@@ -187,5 +187,8 @@ void logout(int waitSeconds, std::initializer_list<DataFile*> files);
 void commit();
 void rollback();
 bool inTransaction(); // does the calling thread have a transaction open?
+// Did the operation that just failed lose to another station's transaction in a way the store
+// breaks by force (a deadlock, a serialization failure)? Tried again, the transaction may pass.
+bool transactionConflict();
 
 } // namespace rt

@@ -68,6 +68,8 @@ PgResult PgConnection::check(PGresult* raw, bool reading)
     const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     const char* message = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const bool broken = PQstatus(conn_.get()) != CONNECTION_OK;
+    if (state && firstFailure_.empty() && transaction() == TransactionState::Active)
+        firstFailure_ = state;
     setDriverError(trimmed(message ? message : PQerrorMessage(conn_.get())), state ? state : (broken ? "08006" : "XX000"));
     if (broken)
         dropConnection();
@@ -160,7 +162,25 @@ void PgConnection::begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>
     started(ok, std::move(writes));
 }
 
-bool PgConnection::commitWork() { return exec("COMMIT"); }
+bool PgConnection::conflicted() const
+{
+    auto conflict = [](const std::string& state) { return state == "40P01" || state == "40001"; };
+    return errorCode() == Error::FileSystemError &&
+           (conflict(fileErrorCode()) || (fileErrorCode() == "25P02" && conflict(firstFailure_)));
+}
+
+// The server answers the COMMIT of a transaction that an error aborted with ROLLBACK and no
+// error: that is no commit.
+bool PgConnection::commitWork()
+{
+    PgResult r = once("COMMIT", {});
+    if (!r)
+        return false;
+    if (std::string(PQcmdStatus(r.get())) == "COMMIT")
+        return true;
+    setDriverError("the transaction was rolled back after an error", firstFailure_.empty() ? "25P02" : firstFailure_);
+    return false;
+}
 
 bool PgConnection::rollbackWork()
 {

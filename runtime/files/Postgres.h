@@ -60,6 +60,11 @@ public:
     // write counters.
     void begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes);
 
+    // Did the transaction fail because the server broke a conflict with another's (a deadlock,
+    // a serialization failure)? Every statement after the first failure fails as "aborted";
+    // the first one's reason is what counts.
+    bool conflicted() const;
+
     static constexpr int DefaultLockMilliseconds = 2000;
 
 private:
@@ -68,6 +73,7 @@ private:
     void dropConnection();
     bool commitWork() override;
     bool rollbackWork() override;
+    void ended() override { firstFailure_.clear(); }
 
     struct ConnDeleter {
         void operator()(PGconn* c) const { PQfinish(c); }
@@ -75,6 +81,7 @@ private:
     std::string url_;
     std::unique_ptr<PGconn, ConnDeleter> conn_;
     std::set<std::string> prepared_;
+    std::string firstFailure_; // SQLSTATE of the first statement that failed in the transaction
     std::unordered_map<std::uint64_t, std::unique_ptr<PgCursor>> cursors_;
 };
 

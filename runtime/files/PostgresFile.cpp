@@ -121,6 +121,7 @@ public:
     void refuseBegin() override { connection().refuseBegin(); }
     void commit() override { connection().commit(); }
     void rollback() override { connection().rollback(); }
+    bool conflicted() const override { return connection().conflicted(); }
 
 private:
     std::string url_;

@@ -2,6 +2,7 @@
 // and on SQLite files in one folder, the same rules hold.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -184,6 +185,32 @@ TEST(ServerRace, RelationsAddedWhileTheirPersonIsDeletedGoWithItOrAreRefused)
     std::printf("%d rounds: %d relations added before the cascade took their person and deleted with it, "
                 "%d refused for want of a person\n",
                 Rounds, addedAndDeleted, refused);
+}
+
+// An administrator's transaction that holds a relation and then reaches for the person a cascade
+// is deleting: the server breaks the deadlock by failing the cascade, which is tried once more
+// and, the administrator gone, deletes the person with all its relations without a word.
+TEST(ServerConflict, ACascadeTheServerFailsToBreakADeadlockIsTriedAgain)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    seed(victimAndNeighbour());
+    SqlSession admin(store.database());
+    ASSERT_EQ(admin.exec("BEGIN; SELECT 1 FROM zavodem2 WHERE familynbr = 500 AND childname = 'Relation 1050' FOR UPDATE"), "");
+    Station cascade(otherStation(store.location(), {"cascade", "Victim", "0"}));
+    // Until the cascade waits for the relation the administrator holds (seen from outside the
+    // administrator's transaction, which keeps the activity it saw first).
+    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+                                store.database().schema() + "' AND wait_event_type = 'Lock'";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (store.database().value(waiting) != "1")
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the cascade never waited for the relation";
+    admin.start("SELECT 1 FROM zavodem1 WHERE name = 'Victim' FOR UPDATE");
+    EXPECT_EQ(admin.finish(), "") << "the server chose the administrator to break the deadlock";
+    ASSERT_EQ(admin.exec("ROLLBACK"), "");
+    const std::string line = cascade.readLine();
+    EXPECT_EQ(line.rfind("done ", 0), 0u) << line;
+    EXPECT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));
 }
 
 // The standard file check on the server: a missing table is made silently, a damaged key is

@@ -98,6 +98,20 @@ public:
         PQclear(r);
         return problem;
     }
+    // Sends `sql` without waiting for its end; finish() waits and gives the server's message
+    // when it failed, else empty.
+    void start(const std::string& sql) { PQsendQuery(c_, sql.c_str()); }
+    std::string finish()
+    {
+        std::string problem;
+        while (PGresult* r = PQgetResult(c_)) {
+            const ExecStatusType s = PQresultStatus(r);
+            if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+                problem = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        return problem;
+    }
     // The single value `sql` selects ("" when none).
     std::string value(const std::string& sql)
     {
