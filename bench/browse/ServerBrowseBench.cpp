@@ -114,12 +114,7 @@ public:
              {r.name, r.addr1, r.addr2, r.addr3, r.family, r.id});
     }
     void exec(const char* sql) { PQclear(PQexec(conn_, sql)); }
-    void beginLocked()
-    {
-        exec("BEGIN");
-        read("timeout", "SELECT set_config('lock_timeout', $1, true)", {"2000ms"});
-        exec("LOCK TABLE zavodem1 IN SHARE ROW EXCLUSIVE MODE");
-    }
+    void begin() { exec("BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '2000ms'"); }
 
 private:
     const std::string Select = "SELECT id, name, addr1, addr2, addr3, familynbr FROM zavodem1";
@@ -157,8 +152,8 @@ using Operations = bench::PageOperations<openFiles, Raw>;
 
 const bool registered = Operations::registerAll();
 
-// ---- the update rule's file work: a transaction that locks the table, re-reads the row
-// locked, compares it with the saved copy and writes it
+// ---- the update rule's file work: a transaction that re-reads the row locked, compares it
+// with the saved copy and writes it
 
 void BM_UpdateRule(benchmark::State& state)
 {
@@ -192,7 +187,7 @@ void BM_UpdateRule_Raw(benchmark::State& state)
         RawRow saved = raw.byId(id, false).front();
         RawRow edited = saved;
         edited.addr3 = "XX " + std::to_string(i);
-        raw.beginLocked();
+        raw.begin();
         const RawRow stored = raw.byId(id, true).front();
         if (stored.name == saved.name && stored.addr1 == saved.addr1 && stored.addr2 == saved.addr2 &&
             stored.addr3 == saved.addr3 && stored.family == saved.family)

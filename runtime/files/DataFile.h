@@ -47,10 +47,11 @@ struct KeyDecl {
 };
 
 // Records that belong to records of another file: a record's field `field` names its owners,
-// the records of the file stored as `file` whose field `ownerField` holds the same value. A store whose writers do not lock whole files keeps every record owned: an add for
-// which no owner exists is refused, and an owner deleted meanwhile takes the add with it.
+// the records of the file stored as `file` whose field `ownerField` holds the same value. A
+// store whose writers do not lock whole files keeps every record owned: an add for which no
+// owner exists is refused, and an owner deleted meanwhile takes the add with it.
 struct OwnerLink {
-    std::string file;   // the stored name of the owners' file, e.g. "ZAVODEM1"
+    std::string file;       // the stored name of the owners' file, e.g. "ZAVODEM1"
     int field = 0;          // of this file, numbered from 1
     std::string ownerField; // of the owners' file, by name
 };
@@ -160,7 +161,6 @@ public:
     class Impl;
 
 private:
-    friend void logout(int waitSeconds, std::initializer_list<DataFile*> files);
     friend struct files::DataFileAccess;
     std::unique_ptr<Impl> d_;
 };

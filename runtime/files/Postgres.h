@@ -40,39 +40,38 @@ public:
     static PgConnection& forThread(const std::string& url);
 
     // Connected, or error 90 with libpq's words (naming the server, never the password).
-    bool ready();
+    Outcome<void> ready();
     // Runs the statement `name` (prepared from `sql` on first use on this connection) with
-    // text parameters; null with the server's error left (90) when it fails.
-    PgResult run(const std::string& name, const std::string& sql, const PgParams& params = {});
+    // text parameters; the server's error (90) when it fails.
+    Outcome<PgResult> run(const std::string& name, const std::string& sql, const PgParams& params = {});
     // Runs SQL without parameters (transaction control, DDL made from the declaration only).
-    bool exec(const std::string& sql);
+    Outcome<void> exec(const std::string& sql);
     // Runs a statement once, unprepared, with text parameters.
-    PgResult once(const std::string& sql, const PgParams& params);
+    Outcome<PgResult> once(const std::string& sql, const PgParams& params);
     // Runs `copy` (a COPY ... FROM STDIN) with `data` as its input.
-    bool copyIn(const std::string& copy, const std::string& data);
+    Outcome<void> copyIn(const std::string& copy, const std::string& data);
 
-    // Cursors of the thread, one per file and open.
-    PgCursor* cursorFor(std::uint64_t fileId, std::uint64_t generation);
+    // Cursors of the thread, one per file and open; error 37 when the file is not open.
+    Outcome<PgCursor*> cursorFor(std::uint64_t fileId, std::uint64_t generation);
 
     // ---- transactions
     // Locks nothing yet: each statement locks the rows it writes or re-reads for writing, and
     // waits up to `waitSeconds` for a row another station holds. `writes` are the files'
     // write counters.
-    void begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes);
-
-    // Did the transaction fail because the server broke a conflict with another's (a deadlock,
-    // a serialization failure)? Every statement after the first failure fails as "aborted";
-    // the first one's reason is what counts.
-    bool conflicted() const;
+    Outcome<void> begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes);
+    // Is `error` the server breaking a conflict with another transaction (a deadlock, a
+    // serialization failure)? Every statement after a transaction's first failure fails as
+    // "aborted"; the first one's reason is what counts.
+    bool conflicted(const Error& error) const;
 
     static constexpr int DefaultLockMilliseconds = 2000;
 
 private:
     explicit PgConnection(std::string url) : url_(std::move(url)) {}
-    PgResult check(PGresult* result, bool reading);
-    void dropConnection();
-    bool commitWork() override;
-    bool rollbackWork() override;
+    Outcome<PgResult> check(PGresult* result, bool reading);
+    void dropConnection(const Error& why);
+    Outcome<void> commitWork() override;
+    Outcome<void> rollbackWork() override;
     void ended() override { firstFailure_.clear(); }
 
     struct ConnDeleter {
