@@ -134,6 +134,11 @@ TEST_P(TwoFiles, AnotherStationsTransactionHoldsWhatItWroteUntilItEnds)
 // on: the wait lets the baton go.
 TEST_P(TwoFiles, WaitingForAnotherStationsLockLetsTheWindowsGoOn)
 {
+    // The record the other station changes: on the server, what this station waits for.
+    addToBoth("first");
+    items().set();
+    items().next();
+    const std::string first = items().position(items().key("ITM:NAME"));
     Station other = station("hold-items", "rollback");
     ASSERT_EQ(other.readLine(), "holding");
     rt::testing::Headless ui;
@@ -145,6 +150,8 @@ TEST_P(TwoFiles, WaitingForAnotherStationsLockLetsTheWindowsGoOn)
         rt::start([&] {
             const auto asked = std::chrono::steady_clock::now();
             rt::logout(2, {&items()});
+            if (rt::errorCode() == 0)
+                items().reget(items().key("ITM:NAME"), first);
             error = rt::errorCode();
             waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
             rt::rollback();
