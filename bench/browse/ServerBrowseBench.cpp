@@ -202,16 +202,5 @@ const bool updateRuleRegistered = (bench::pairedBenchmark("BM_UpdateRule", BM_Up
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench::PrivateServer server;
-    gServer = &server;
-    // A benchmark that throws ends the program without unwinding: the server is stopped all the same.
-    std::set_terminate([] {
-        gServer->stop();
-        std::abort();
-    });
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zavo::peopleFile().close();
-    return 0;
+    return bench::runOnServer(argc, argv, gServer, [] {}, [] { zavo::peopleFile().close(); });
 }

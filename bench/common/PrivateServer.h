@@ -3,10 +3,13 @@
 // (tests/postgres/cluster.sh, CLUSTER_SCRIPT) and stopped at its end, unless
 // ZAVO_BENCH_DATABASE names one. Each data set lives in a schema of its own.
 
+#include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -61,5 +64,27 @@ private:
     std::string url_, state_;
     std::set<std::string> made_;
 };
+
+// Runs the registered benchmarks on the server of the run, made `server` for them: `before`
+// first, `after` at the end. A benchmark that throws ends the program without unwinding: the
+// server is stopped all the same.
+inline int runOnServer(int argc, char** argv, PrivateServer*& server, const std::function<void()>& before,
+                       const std::function<void()>& after)
+{
+    benchmark::Initialize(&argc, argv);
+    PrivateServer ours;
+    server = &ours;
+    static PrivateServer* running = nullptr;
+    running = &ours;
+    std::set_terminate([] {
+        running->stop();
+        std::abort();
+    });
+    before();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    after();
+    return 0;
+}
 
 } // namespace bench

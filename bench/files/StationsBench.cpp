@@ -351,18 +351,8 @@ void printSummary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench::PrivateServer server;
-    gServer = &server;
-    // A benchmark that throws ends the program without unwinding: the server is stopped all the same.
-    std::set_terminate([] {
-        gServer->stop();
-        std::abort();
+    return bench::runOnServer(argc, argv, gServer, seedPeople, [] {
+        zavo::peopleFile().close();
+        printSummary();
     });
-    seedPeople();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zavo::peopleFile().close();
-    printSummary();
-    return 0;
 }
