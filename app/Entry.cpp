@@ -35,6 +35,7 @@ int runFirstInstance(int argc, char** argv)
 {
     initialiseModules();
     rt::pageimage::installPageMeasure();
+    rt::pageimage::removeFoldersOfEndedRuns();
     qAddPreRoutine(&serveLaterCopies);
     return rt::qt::runApplication(argc, argv, &MAIN, identity());
 }

@@ -116,6 +116,8 @@ Outcome<PgResult> PgConnection::check(PGresult* raw, bool reading)
         failure = *words;
     else if (!broken)
         failure = Error::driver(firstLine(text), "XX000");
+    if (state && firstFailure_.empty() && transaction() == TransactionState::Active)
+        firstFailure_ = state;
     if (broken)
         dropConnection(failure);
     return failure;
@@ -232,21 +234,22 @@ Outcome<PgCursor*> PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t g
 
 // ---- transactions
 
-Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::string> tables,
-                                  std::vector<std::atomic<std::uint64_t>*> writes)
+Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes)
 {
     if (transaction() != TransactionState::None)
         return Error(Error::TransactionActive);
-    // Every station locks the same tables in the same order, so two never hold one each. The
-    // lock keeps other stations' writes out (as SQLite's write lock does) but lets reads on.
-    std::sort(tables.begin(), tables.end());
-    std::string lock;
-    for (const std::string& t : tables)
-        lock += (lock.empty() ? "" : ", ") + quoted(t);
-    Outcome<void> work = openBlock(waitSeconds * 1000);
-    if (work && !lock.empty())
-        work = exec("LOCK TABLE " + lock + " IN SHARE ROW EXCLUSIVE MODE");
-    return started(std::move(work), std::move(writes));
+    // No table is locked: each write locks only the rows it touches, so stations changing
+    // different people never wait for each other. Read committed whatever the database's
+    // default: a re-read FOR UPDATE then waits for the row and sees the change made meanwhile
+    // (and the compare refuses it) instead of failing as a serialization error.
+    return started(openBlock(waitSeconds * 1000), std::move(writes));
+}
+
+bool PgConnection::conflicted(const Error& error) const
+{
+    auto conflict = [](const std::string& state) { return state == "40P01" || state == "40001"; };
+    return error.code == Error::FileSystemError &&
+           (conflict(error.driverCode) || (error.driverCode == "25P02" && conflict(firstFailure_)));
 }
 
 // One round trip: the block, its lock wait (a number of ours, not outside input) and its
@@ -254,8 +257,8 @@ Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::string> tabl
 Outcome<void> PgConnection::openBlock(int lockMilliseconds)
 {
     Outcome<PgResult> begun = repeatable([&] {
-        const std::string sql = "BEGIN; SELECT pg_current_xact_id(), set_config('lock_timeout', '" +
-                                lockTimeout(lockMilliseconds) + "', true)";
+        const std::string sql = "BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '" +
+                                lockTimeout(lockMilliseconds) + "'; SELECT pg_current_xact_id()";
         return check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true);
     });
     if (!begun)
@@ -264,12 +267,16 @@ Outcome<void> PgConnection::openBlock(int lockMilliseconds)
     return {};
 }
 
+// The server answers the COMMIT of a transaction that an error aborted with ROLLBACK and no
+// error: that is no commit. A COMMIT whose answer was lost with the connection is asked after.
 Outcome<void> PgConnection::commitWork()
 {
-    Outcome<void> committed = exec("COMMIT");
-    if (committed || conn_ || xid_.empty())
-        return committed; // answered: saved, or refused by the server
-    return outcomeOfLostCommit();
+    Outcome<PgResult> r = once("COMMIT", {});
+    if (!r)
+        return conn_ || xid_.empty() ? r.error() : outcomeOfLostCommit();
+    if (std::string(PQcmdStatus(r->get())) == "COMMIT")
+        return {};
+    return Error::driver("the transaction was rolled back after an error", firstFailure_.empty() ? "25P02" : firstFailure_);
 }
 
 Outcome<void> PgConnection::outcomeOfLostCommit()

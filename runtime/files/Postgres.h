@@ -64,10 +64,14 @@ public:
     Outcome<PgCursor*> cursorFor(std::uint64_t fileId, std::uint64_t generation);
 
     // ---- transactions
-    // `tables` are locked against other stations' writes (not their reads), in name order;
-    // `writes` are their files' write counters.
-    Outcome<void> begin(int waitSeconds, std::vector<std::string> tables,
-                        std::vector<std::atomic<std::uint64_t>*> writes);
+    // Locks nothing yet: each statement locks the rows it writes or re-reads for writing, and
+    // waits up to `waitSeconds` for a row another station holds. `writes` are the files'
+    // write counters.
+    Outcome<void> begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes);
+    // Is `error` the server breaking a conflict with another transaction (a deadlock, a
+    // serialization failure)? Every statement after a transaction's first failure fails as
+    // "aborted"; the first one's reason is what counts.
+    bool conflicted(const Error& error) const;
 
     static constexpr int DefaultLockMilliseconds = 2000;
 
@@ -83,7 +87,11 @@ private:
     Outcome<void> openBlock(int lockMilliseconds);
     Outcome<void> commitWork() override;
     Outcome<void> rollbackWork() override;
-    void ended() override { xid_.clear(); }
+    void ended() override
+    {
+        xid_.clear();
+        firstFailure_.clear();
+    }
     // Whether the transaction `xid_` was committed, asked on a new connection.
     Outcome<void> outcomeOfLostCommit();
 
@@ -94,6 +102,7 @@ private:
     std::unique_ptr<PGconn, ConnDeleter> conn_;
     std::set<std::string> prepared_;
     std::string xid_; // the open transaction's number, while one is open
+    std::string firstFailure_; // SQLSTATE of the first statement that failed in the transaction
     std::unordered_map<std::uint64_t, std::unique_ptr<PgCursor>> cursors_;
 };
 
