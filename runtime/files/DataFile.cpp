@@ -70,7 +70,7 @@ public:
     void read(Direction direction);
     bool fetch(Cursor& c, Direction direction, int count);
     void serve(Cursor& c, Row row);
-    void anchorAt(Cursor& c, const char* record, std::int64_t rowid, bool inclusive);
+    void anchorAt(Cursor& c, Values keyValues, std::int64_t rowid, bool inclusive);
     bool writable(Cursor*& c);
     void write(WriteKind kind);
 
@@ -112,21 +112,27 @@ Cursor* DataFile::Impl::cursor()
 
 // ---- reading
 
-void DataFile::Impl::anchorAt(Cursor& c, const char* record, std::int64_t rowid, bool inclusive)
+void DataFile::Impl::anchorAt(Cursor& c, Values keyValues, std::int64_t rowid, bool inclusive)
 {
     c.anchor = Anchor::At;
-    c.values = c.order == Order::Key ? keyValues(decl, keyDecl(c.key), record) : Values{};
+    c.values = c.order == Order::Key ? std::move(keyValues) : Values{};
     c.rowid = rowid;
     c.inclusive = inclusive;
 }
 
+// The next read continues from the row's key as stored, not as the buffer holds it: a name
+// longer than its field, cut in the buffer, would otherwise be read again and again.
 void DataFile::Impl::serve(Cursor& c, Row row)
 {
     std::memcpy(buffer(), row.record.data(), decl.recordSize);
-    anchorAt(c, row.record.data(), row.rowid, false);
+    if (c.order == Order::Key)
+        anchorAt(c, keyValues(decl, keyDecl(c.key), row.record.data(), row.stored), row.rowid, false);
+    else
+        anchorAt(c, {}, row.rowid, false);
     c.hasCurrent = true;
     c.currentRowid = row.rowid;
     c.currentRecord = std::move(row.record);
+    c.currentStored = std::move(row.stored);
     c.justRead = true;
     clearError();
 }
@@ -216,6 +222,7 @@ void DataFile::Impl::write(WriteKind kind)
         return;
     }
     const char* record = buffer();
+    const Values stored = kind == WriteKind::Put ? writtenValues(decl, record, c->currentRecord, c->currentStored) : Values{};
     ++writes;
     WriteOutcome outcome;
     switch (kind) {
@@ -238,6 +245,7 @@ void DataFile::Impl::write(WriteKind kind)
     if (kind != WriteKind::Remove) {
         c->hasCurrent = true;
         c->currentRecord.assign(record, decl.recordSize);
+        c->currentStored = stored.empty() ? Values{} : differingValues(decl, record, stored);
     }
     clearError();
 }
@@ -360,7 +368,13 @@ void DataFile::setFromBuffer(const FileKey& key)
 {
     if (Cursor* c = d_->cursor()) {
         startOrder(*c, Order::Key, key.number());
-        d_->anchorAt(*c, d_->buffer(), LowestRowid, true);
+        // A blank text is the lowest the buffer holds, and no value reads as blank: the
+        // entries from a blank text start with those that hold none.
+        Values values = keyValues(d_->decl, d_->keyDecl(key.number()), d_->buffer());
+        for (Value& v : values)
+            if (v.isText() && v.text.empty())
+                v = Value::none();
+        d_->anchorAt(*c, std::move(values), LowestRowid, true);
         clearError();
     }
 }
@@ -375,8 +389,10 @@ std::string DataFile::position(const FileKey& key) const
     if (!c || !c->hasCurrent)
         return {};
     clearError();
-    return encodePosition(key.number(), keyValues(d_->decl, d_->keyDecl(key.number()), c->currentRecord.data()),
-                          c->currentRowid);
+    const KeyDecl& k = d_->keyDecl(key.number());
+    const Values held = keyValues(d_->decl, k, c->currentRecord.data());
+    const bool differs = !c->currentStored.empty() && !(keyValues(d_->decl, k, c->currentRecord.data(), c->currentStored) == held);
+    return encodePosition(key.number(), held, c->currentRowid, differs);
 }
 
 void DataFile::reset(const FileKey& key, const std::string& position)
@@ -386,15 +402,24 @@ void DataFile::reset(const FileKey& key, const std::string& position)
         return;
     Values values;
     std::int64_t rowid = 0;
-    if (!decodePosition(position, d_->decl, key.number(), values, rowid)) {
+    bool storedDiffers = false;
+    if (!decodePosition(position, d_->decl, key.number(), values, rowid, &storedDiffers)) {
         setError(Error::RecordNotFound);
         return;
     }
+    // The record's stored key is not in the position: it is looked up, and used while the
+    // record still lies where the position says.
+    if (storedDiffers) {
+        Row row;
+        const Found found = d_->driver->fetchRow(*c, rowid, row);
+        if (found == Found::Failed)
+            return;
+        const KeyDecl& k = d_->keyDecl(key.number());
+        if (found == Found::Yes && keyValues(d_->decl, k, row.record.data()) == values)
+            values = keyValues(d_->decl, k, row.record.data(), row.stored);
+    }
     startOrder(*c, Order::Key, key.number());
-    c->anchor = Anchor::At;
-    c->values = std::move(values);
-    c->rowid = rowid;
-    c->inclusive = true;
+    d_->anchorAt(*c, std::move(values), rowid, true);
     clearError();
 }
 
@@ -519,6 +544,7 @@ struct CurrentAtBegin {
     bool hasCurrent;
     std::int64_t rowid;
     std::string record;
+    Values stored;
 };
 thread_local std::vector<CurrentAtBegin> tlCurrentAtBegin;
 
@@ -531,6 +557,7 @@ void restoreCurrentRecords()
             c->hasCurrent = saved.hasCurrent;
             c->currentRowid = saved.rowid;
             c->currentRecord = std::move(saved.record);
+            c->currentStored = std::move(saved.stored);
             c->justRead = false;
         }
     }
@@ -555,7 +582,7 @@ void logout(int waitSeconds, std::initializer_list<DataFile*> files)
             return;
         }
         drivers.push_back(file->d_->driver.get());
-        tlCurrentAtBegin.push_back({file->d_.get(), c->hasCurrent, c->currentRowid, c->currentRecord});
+        tlCurrentAtBegin.push_back({file->d_.get(), c->hasCurrent, c->currentRowid, c->currentRecord, c->currentStored});
     }
     store.begin(waitSeconds, drivers);
 }

@@ -24,7 +24,12 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-std::string parameter(const Value& v) { return v.isText ? lowerAscii(v.text) : std::to_string(v.number); }
+// A key value as the index compares it; no value (the lowest, from a blank buffer) is the
+// lowest text, as the columns hold no NULL.
+std::string parameter(const Value& v)
+{
+    return v.isText() || v.kind == Value::Kind::Null ? lowerAscii(v.text) : std::to_string(v.number);
+}
 
 std::int64_t toInt(const char* text)
 {
@@ -79,8 +84,8 @@ private:
     int checkTable(std::string& oid);
     int checkIndexes(const std::string& oid);
     bool createIndexes();
-    void readRow(PGresult* r, int row, Row& out) const;
-    PgParams recordParams(const char* record) const;
+    bool readRow(PGresult* r, int row, Row& out) const;
+    static PgParams recordParams(const Values& values);
     WriteOutcome changed(const PgResult& r) const;
     // Runs `steps` in a transaction of their own; the first failure's error is left.
     template <typename Steps>
@@ -366,21 +371,30 @@ Cursor* PgFile::cursor()
     return cursor;
 }
 
-void PgFile::readRow(PGresult* r, int row, Row& out) const
+// A row as read, its texts held as the SQLite driver holds them (Record.h: holdValue).
+bool PgFile::readRow(PGresult* r, int row, Row& out) const
 {
     out.rowid = toInt(PQgetvalue(r, row, 0));
     out.record.assign(decl_.recordSize, '\0');
-    char* record = out.record.data();
+    Values stored;
+    stored.reserve(decl_.fields.size());
     int column = 1;
+    std::string problem;
     for (const FieldDecl& f : decl_.fields) {
-        const char* value = PQgetvalue(r, row, column++);
-        if (f.type == FieldType::Text) {
-            assignText(record + f.offset, f.bytes(), f.width, std::string_view(value, std::strlen(value)));
-        } else {
-            const auto n = static_cast<std::int16_t>(toInt(value));
-            std::memcpy(record + f.offset, &n, sizeof n);
+        const char* value = PQgetvalue(r, row, column);
+        if (PQgetisnull(r, row, column++))
+            stored.push_back(Value::none());
+        else if (f.type == FieldType::Text)
+            stored.push_back(Value::ofText(std::string(value, std::strlen(value))));
+        else
+            stored.push_back(Value::ofNumber(toInt(value)));
+        if (!holdValue(f, stored.back(), out.record.data(), problem)) {
+            setError(Error::InvalidRecordDeclaration);
+            return false;
         }
     }
+    out.stored = differingValues(decl_, out.record.data(), std::move(stored));
+    return true;
 }
 
 // Entries after (or before) the anchor in the key's order, read by one row comparison that the
@@ -419,7 +433,8 @@ bool PgFile::fetch(Cursor& c, Direction direction, int count)
         return false;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Row row;
-        readRow(r.get(), i, row);
+        if (!readRow(r.get(), i, row))
+            return false;
         c.ahead.push_back(std::move(row));
     }
     return true;
@@ -437,8 +452,7 @@ Found PgFile::fetchRow(Cursor&, std::int64_t rowid, Row& row)
         return Found::Failed;
     if (PQntuples(r.get()) == 0)
         return Found::No;
-    readRow(r.get(), 0, row);
-    return Found::Yes;
+    return readRow(r.get(), 0, row) ? Found::Yes : Found::Failed;
 }
 
 std::int64_t PgFile::records(Cursor&)
@@ -450,12 +464,14 @@ std::int64_t PgFile::records(Cursor&)
     return toInt(PQgetvalue(r.get(), 0, 0));
 }
 
-PgParams PgFile::recordParams(const char* record) const
+PgParams PgFile::recordParams(const Values& values)
 {
     PgParams params;
-    for (const FieldDecl& f : decl_.fields) {
-        const Value v = fieldValue(f, record);
-        params.push_back(v.isText ? v.text : std::to_string(v.number));
+    for (const Value& v : values) {
+        if (v.kind == Value::Kind::Null)
+            params.push_back(std::nullopt);
+        else
+            params.push_back(v.isText() ? v.text : std::to_string(v.number));
     }
     return params;
 }
@@ -478,10 +494,10 @@ WriteOutcome PgFile::insert(Cursor&, const char* record)
         }
         return "INSERT INTO " + quoted(table_) + " (" + columns + ") VALUES (" + params + ") RETURNING id";
     };
-    return changed(connection().run(statementName(Insert), sql(), recordParams(record)));
+    return changed(connection().run(statementName(Insert), sql(), recordParams(recordValues(decl_, record))));
 }
 
-WriteOutcome PgFile::update(Cursor&, std::int64_t rowid, const char* record)
+WriteOutcome PgFile::update(Cursor& c, std::int64_t rowid, const char* record)
 {
     auto sql = [&] {
         std::string assignments;
@@ -490,7 +506,7 @@ WriteOutcome PgFile::update(Cursor&, std::int64_t rowid, const char* record)
         return "UPDATE " + quoted(table_) + " SET " + assignments + " WHERE id = $" +
                std::to_string(decl_.fields.size() + 1);
     };
-    PgParams params = recordParams(record);
+    PgParams params = recordParams(writtenValues(decl_, record, c.currentRecord, c.currentStored));
     params.push_back(std::to_string(rowid));
     return changed(connection().run(statementName(Update), sql(), params));
 }
@@ -537,7 +553,7 @@ bool PgFile::appendAll(const std::vector<std::string>& records)
                 data += '\t';
             first = false;
             const Value v = fieldValue(f, record.data());
-            if (!v.isText) {
+            if (!v.isText()) {
                 data += std::to_string(v.number);
                 continue;
             }

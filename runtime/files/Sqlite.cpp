@@ -53,6 +53,13 @@ void Statement::bind(int index, std::string_view text)
 
 void Statement::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
 
+void Statement::bindReal(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
+
+void Statement::bindBlob(int index, std::string_view bytes)
+{
+    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
 int Statement::step() { return sqlite3_step(stmt_); }
 
 void Statement::reset()
@@ -70,6 +77,15 @@ std::string_view Statement::columnText(int column) const
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int n = sqlite3_column_bytes(stmt_, column);
     return text ? std::string_view(text, static_cast<std::size_t>(n)) : std::string_view();
+}
+
+double Statement::columnReal(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string_view Statement::columnBlob(int column) const
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(n)) : std::string_view();
 }
 
 int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }

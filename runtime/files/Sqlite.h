@@ -32,6 +32,8 @@ public:
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
     void bindNull(int index);
+    void bindReal(int index, double value);
+    void bindBlob(int index, std::string_view bytes);
     // Steps once: SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     // Ends the statement's read of the file (releasing its lock) and clears the bindings.
@@ -39,6 +41,8 @@ public:
 
     std::int64_t columnInt(int column) const;
     std::string_view columnText(int column) const;
+    double columnReal(int column) const;
+    std::string_view columnBlob(int column) const;
     int columnType(int column) const;
     sqlite3_stmt* handle() const { return stmt_; }
 

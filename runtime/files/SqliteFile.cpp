@@ -19,9 +19,21 @@ std::atomic<std::uint64_t> gNextStorage{1};
 
 // Statement ids of a cursor: a kind, then the key (0 = file order) and the direction.
 enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate };
-int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward, bool inclusive = false)
+// `nulls`: the anchor's components that hold no value, one bit each.
+int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward, bool inclusive = false,
+                unsigned nulls = 0)
 {
-    return kind * 1000 + key * 10 + (direction == Direction::Backward ? 2 : 0) + (inclusive ? 1 : 0);
+    return int(nulls) * 100000 + kind * 1000 + key * 10 + (direction == Direction::Backward ? 2 : 0) +
+           (inclusive ? 1 : 0);
+}
+
+unsigned nullComponents(const Values& values)
+{
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i].kind == Value::Kind::Null)
+            mask |= 1u << i;
+    return mask;
 }
 
 // Which stored file a path names and how it was last written.
@@ -107,7 +119,8 @@ private:
     std::string selectList() const { return "rowid, " + schema_.columnList(); }
     std::string orderBy(int key, Direction direction) const;
     std::string seekStartSql(const SqliteCursor& c, int key, Direction direction) const;
-    std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const;
+    std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive, unsigned nulls) const;
+    bool readRow(const Statement& s, Row& row) const;
     WriteOutcome run(Statement& s) const;
     template <typename MakeSql>
     Statement* prepared(Cursor& c, int id, MakeSql&& makeSql)
@@ -212,27 +225,56 @@ std::string SqliteFile::seekStartSql(const SqliteCursor& c, int key, Direction d
 
 // Entries after (or before) the anchor (v1..vm, rowid) in the order (c1..cm, rowid): those equal
 // in every component with a later rowid, then those equal in the first m-1 with a later cm, and
-// so on, each an index seek, merged in key order.
-std::string SqliteFile::seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const
+// so on, each an index seek, merged in key order. A key holds what another program stored, no
+// value too, which SQLite orders below every value: after an anchor component that holds none
+// come all that hold one; before one that holds a value come also those that hold none.
+std::string SqliteFile::seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive,
+                                    unsigned nulls) const
 {
-    const std::string beyond = direction == Direction::Forward ? " > " : " < ";
-    const std::string reaching = direction == Direction::Forward ? " >= " : " <= ";
-    const std::string select = "SELECT " + selectList() + " FROM " + from(c);
+    const bool forward = direction == Direction::Forward;
+    const std::string beyond = forward ? " > " : " < ";
+    const std::string reaching = forward ? " >= " : " <= ";
+    const std::string select = "SELECT " + selectList() + " FROM " + from(c) +
+                               (key > 0 ? " INDEXED BY " + schema_.indexName(key) : "") + " WHERE ";
     const std::vector<int> components = key > 0 ? keyDecl(key).components : std::vector<int>{};
     const int m = int(components.size());
     const std::string rowidParam = "?" + std::to_string(m + 1);
     std::string sql;
+    auto addLeg = [&](int equal, const std::string& last) {
+        std::string leg = select;
+        for (int i = 0; i < equal; ++i)
+            leg += schema_.column(components[i]) + " IS ?" + std::to_string(i + 1) + " AND ";
+        sql += (sql.empty() ? "" : " UNION ALL ") + leg + last;
+    };
     for (int j = m; j >= 0; --j) {
-        std::string leg = select + (key > 0 ? " INDEXED BY " + schema_.indexName(key) : "") + " WHERE ";
-        for (int i = 0; i < j; ++i)
-            leg += schema_.column(components[i]) + " = ?" + std::to_string(i + 1) + " AND ";
-        if (j == m)
-            leg += "rowid" + (inclusive ? reaching : beyond) + rowidParam;
-        else
-            leg += schema_.column(components[j]) + beyond + "?" + std::to_string(j + 1);
-        sql += (sql.empty() ? "" : " UNION ALL ") + leg;
+        if (j == m) {
+            addLeg(j, "rowid" + (inclusive ? reaching : beyond) + rowidParam);
+            continue;
+        }
+        const std::string column = schema_.column(components[j]);
+        if (nulls & (1u << j)) {
+            if (forward)
+                addLeg(j, column + " IS NOT NULL");
+        } else {
+            addLeg(j, column + beyond + "?" + std::to_string(j + 1));
+            if (!forward)
+                addLeg(j, column + " IS NULL");
+        }
     }
     return sql + orderBy(key, direction) + " LIMIT ?" + std::to_string(m + 2);
+}
+
+// A row as read; a value no field can hold fails the read with the layout error.
+bool SqliteFile::readRow(const Statement& s, Row& row) const
+{
+    row.rowid = s.columnInt(0);
+    row.record.resize(decl_.recordSize);
+    std::string problem;
+    if (!readRecord(s, decl_, 1, row.record.data(), row.stored, problem)) {
+        setError(Error::InvalidRecordDeclaration);
+        return false;
+    }
+    return true;
 }
 
 bool SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
@@ -242,8 +284,9 @@ bool SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
     Statement* s = nullptr;
     int limitParam = 1;
     if (c.anchor == Anchor::At) {
-        s = prepared(c, statementId(SeekFrom, key, direction, c.inclusive),
-                     [&] { return seekFromSql(c, key, direction, c.inclusive); });
+        const unsigned nulls = nullComponents(c.values);
+        s = prepared(c, statementId(SeekFrom, key, direction, c.inclusive, nulls),
+                     [&] { return seekFromSql(c, key, direction, c.inclusive, nulls); });
         if (!s)
             return false;
         int p = 1;
@@ -261,9 +304,8 @@ bool SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
     int rc;
     while ((rc = s->step()) == SQLITE_ROW) {
         Row row;
-        row.rowid = s->columnInt(0);
-        row.record.resize(decl_.recordSize);
-        readRecord(*s, decl_, 1, row.record.data());
+        if (!readRow(*s, row))
+            return false;
         c.ahead.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
@@ -290,10 +332,7 @@ Found SqliteFile::fetchRow(Cursor& cursor, std::int64_t rowid, Row& row)
         reportSqliteError(ThreadConnection::get().handle());
         return Found::Failed;
     }
-    row.rowid = rowid;
-    row.record.resize(decl_.recordSize);
-    readRecord(*s, decl_, 1, row.record.data());
-    return Found::Yes;
+    return readRow(*s, row) ? Found::Yes : Found::Failed;
 }
 
 std::int64_t SqliteFile::records(Cursor& cursor)
@@ -334,7 +373,7 @@ WriteOutcome SqliteFile::insert(Cursor& cursor, const char* record)
     });
     if (!s)
         return {};
-    bindRecord(*s, decl_, record, 1);
+    bindValues(*s, recordValues(decl_, record), 1);
     return run(*s);
 }
 
@@ -349,7 +388,7 @@ WriteOutcome SqliteFile::update(Cursor& cursor, std::int64_t rowid, const char* 
     });
     if (!s)
         return {};
-    bindRecord(*s, decl_, record, 1);
+    bindValues(*s, writtenValues(decl_, record, c.currentRecord, c.currentStored), 1);
     s->bind(int(decl_.fields.size()) + 1, rowid);
     return run(*s);
 }
