@@ -3,37 +3,17 @@
 #include <QSettings>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "files/StoreChoice.h"
 
 namespace zavo {
 
-namespace {
-// The value of `--database URL` or `--database=URL`; empty when not given.
-std::string commandLineUrl(int argc, char** argv, bool& given)
+bool databaseUrl(const std::optional<std::string>& commandLineUrl, std::string& url, std::string& problem)
 {
-    given = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--database") == 0 && i + 1 < argc) {
-            given = true;
-            return argv[i + 1];
-        }
-        if (std::strncmp(argv[i], "--database=", 11) == 0) {
-            given = true;
-            return argv[i] + 11;
-        }
-    }
-    return {};
-}
-} // namespace
-
-bool databaseUrl(int argc, char** argv, std::string& url, std::string& problem)
-{
-    bool given = false;
-    url = commandLineUrl(argc, argv, given);
-    if (given)
+    if (commandLineUrl) {
+        url = *commandLineUrl;
         return true;
+    }
     if (const char* environment = std::getenv("ZAVODEMO_DATABASE"); environment && *environment) {
         url = environment;
         return true;
@@ -49,10 +29,10 @@ bool databaseUrl(int argc, char** argv, std::string& url, std::string& problem)
     return true;
 }
 
-bool chooseDataStore(int argc, char** argv, std::string& message)
+bool chooseDataStore(const std::optional<std::string>& commandLineUrl, std::string& message)
 {
     std::string url;
-    return databaseUrl(argc, argv, url, message) && rt::files::chooseStore(url, message);
+    return databaseUrl(commandLineUrl, url, message) && rt::files::chooseStore(url, message);
 }
 
 } // namespace zavo

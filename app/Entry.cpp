@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "globals/Globals.h"
+#include "app/CommandLine.h"
 #include "app/DataStore.h"
 #include "app/Main.h"
 #include "app/SingleInstance.h"
@@ -43,10 +44,15 @@ void initialiseModules()
 
 int programEntry(int argc, char** argv)
 {
-    // The platform's and the runtime's own start-up is done by the time main() runs. A store
-    // that cannot be used ends the run before anything is shown or written.
+    // The platform's and the runtime's own start-up is done by the time main() runs. A request
+    // for help or the version, or a command line that cannot be read, is answered before
+    // anything else happens.
+    const CommandLine line = readCommandLine(argc, argv);
+    if (line.request != CommandLine::Request::Run)
+        return answerCommandLine(line);
+    // A store that cannot be used ends the run before anything is shown or written.
     std::string problem;
-    if (!chooseDataStore(argc, argv, problem)) {
+    if (!chooseDataStore(line.databaseUrl, problem)) {
         std::fprintf(stderr, "zavodemo: %s\n", problem.c_str());
         return 1;
     }

@@ -71,7 +71,7 @@ private:
         case MainFrame::REPORTNAMEITEM:
             startFromMenu(&REPORTBYNAME);
             break;
-        case MainFrame::TWOUPLABELS_ITEM:
+        case MainFrame::_2UPLABELS:
             startFromMenu(&TWOUPLABELS);
             break;
         }

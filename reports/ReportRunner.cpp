@@ -11,6 +11,8 @@
 #include "core/Window.h"
 #include "data/Files.h"
 #include "data/Records.h"
+#include "fields/zavod001.h"
+#include "fields/zavod007.h"
 #include "preview/Preview.h"
 #include "report/PageImage.h"
 #include "report/Report.h"
@@ -19,6 +21,18 @@
 namespace zavo {
 
 namespace {
+
+// The runner drives every report's progress window by one set of numbers.
+namespace envelope = fields::zavod001::PRINTENVELOPE_PROGRESSWINDOW;
+namespace labels = fields::zavod007::TWOUPLABELS_PROGRESSWINDOW;
+static_assert(envelope::PROGRESS_USERSTRING == ProgressWindow::PROGRESS_USERSTRING &&
+              envelope::PROGRESS_THERMOMETER == ProgressWindow::PROGRESS_THERMOMETER &&
+              envelope::PROGRESS_PCTTEXT == ProgressWindow::PROGRESS_PCTTEXT &&
+              envelope::PROGRESS_CANCEL == ProgressWindow::PROGRESS_CANCEL);
+static_assert(labels::PROGRESS_USERSTRING == ProgressWindow::PROGRESS_USERSTRING &&
+              labels::PROGRESS_THERMOMETER == ProgressWindow::PROGRESS_THERMOMETER &&
+              labels::PROGRESS_PCTTEXT == ProgressWindow::PROGRESS_PCTTEXT &&
+              labels::PROGRESS_CANCEL == ProgressWindow::PROGRESS_CANCEL);
 
 // The paper names a report's text may carry. "A4 Landscape" is the same paper as "A4 Portrait":
 // the orientation comes from the report's definition.
@@ -107,10 +121,10 @@ private:
     void openProgressWindow()
     {
         window_->open();
-        window_->setPosition(ProgressWindow::THERMOMETER, barOfWidth(0));
-        window_->setText(ProgressWindow::PCTTEXT, Progress::StartText);
+        window_->setPosition(ProgressWindow::PROGRESS_THERMOMETER, barOfWidth(0));
+        window_->setText(ProgressWindow::PROGRESS_PCTTEXT, Progress::StartText);
         window_->setTitle(preview_ ? "Generating Report" : "Printing Report");
-        window_->setText(ProgressWindow::USERSTRING, "");
+        window_->setText(ProgressWindow::PROGRESS_USERSTRING, "");
     }
 
     static rt::Rect barOfWidth(int width) { return {Trough.x, Trough.y, width, Trough.h}; }
@@ -131,7 +145,7 @@ private:
             windowClosing();
             break;
         }
-        if (window_->event() == rt::Event::Accepted && window_->field() == ProgressWindow::CANCEL)
+        if (window_->event() == rt::Event::Accepted && window_->field() == ProgressWindow::PROGRESS_CANCEL)
             cancel();
     }
 
@@ -245,8 +259,8 @@ private:
 
     void showProgress()
     {
-        window_->setPosition(ProgressWindow::THERMOMETER, barOfWidth(progress_.barWidth()));
-        window_->setText(ProgressWindow::PCTTEXT, progress_.text());
+        window_->setPosition(ProgressWindow::PROGRESS_THERMOMETER, barOfWidth(progress_.barWidth()));
+        window_->setText(ProgressWindow::PROGRESS_PCTTEXT, progress_.text());
     }
 
     void cancel()

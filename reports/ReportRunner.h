@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Binding.h"
+#include "fields/zavod006.h"
 
 namespace rt {
 class Report;
@@ -82,13 +83,9 @@ struct ReportPlan {
 // Records printed per timer tick.
 constexpr int BatchSize = 25;
 
-// Field numbers of the progress window (the same in all three modules).
-namespace ProgressWindow {
-constexpr int USERSTRING = 1;
-constexpr int THERMOMETER = 2;
-constexpr int PCTTEXT = 3;
-constexpr int CANCEL = 4;
-} // namespace ProgressWindow
+// Field numbers of the progress window, the same in all three modules (made from their
+// definitions by the build).
+namespace ProgressWindow = fields::zavod006::REPORTBYNAME_PROGRESSWINDOW;
 
 // The person's name and address lines, bound to the calling thread's people record buffer
 // (every report shows them).

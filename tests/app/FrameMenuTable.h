@@ -42,7 +42,7 @@ inline const std::vector<MenuRow> frameMenu = {
     {Check, MF::GLO_PREVIEWREQ, "?GLO:PREVIEWREQ", "Preview All Reports", "", 0, 1},
     {Separator, MF::ITEM17, "?ITEM17", "Item&17", "", 0, 1},
     {Item, MF::REPORTNAMEITEM, "?REPORTNAMEITEM", "Primary with Children (Landscape)", "", 0, 1},
-    {Item, MF::TWOUPLABELS_ITEM, "?2UPLABELS", "2-Up Gummed Labels (Avery 4143)", "", 0, 1},
+    {Item, MF::_2UPLABELS, "?2UPLABELS", "2-Up Gummed Labels (Avery 4143)", "", 0, 1},
     {Menu, 0, "", "&Window", "Create and Arrange windows", 1, 0},
     {Item, MF::TILE, "?TILE", "T&ile", "Make all open windows visible", 2, 1},
     {Item, MF::CASCADE, "?CASCADE", "&Cascade", "Stack all open windows", 3, 1},

@@ -103,7 +103,7 @@ TEST_P(ReportItemTest, StartsItsReportOnAThreadOfItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(Reports, ReportItemTest,
                          ::testing::Values(ReportItem{"NameAndAddress", MF::REPORTNAMEITEM, &REPORTBYNAME},
-                                           ReportItem{"TwoUpLabels", MF::TWOUPLABELS_ITEM, &TWOUPLABELS}),
+                                           ReportItem{"TwoUpLabels", MF::_2UPLABELS, &TWOUPLABELS}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, FailedStartIsIgnored)

@@ -105,10 +105,10 @@ TEST_P(ProgressWindows, MatchTheNumbersAndLookTheRunnerUses)
                                                                   : "PRINTENVELOPE";
     auto w = rt::Window::build(module, procedure + "$PROGRESSWINDOW");
     using namespace zavo::ProgressWindow;
-    EXPECT_EQ(w->fieldOf("?PROGRESS:USERSTRING"), USERSTRING);
-    EXPECT_EQ(w->fieldOf("?PROGRESS:THERMOMETER"), THERMOMETER);
-    EXPECT_EQ(w->fieldOf("?PROGRESS:PCTTEXT"), PCTTEXT);
-    EXPECT_EQ(w->fieldOf("?PROGRESS:CANCEL"), CANCEL);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:USERSTRING"), PROGRESS_USERSTRING);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:THERMOMETER"), PROGRESS_THERMOMETER);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:PCTTEXT"), PROGRESS_PCTTEXT);
+    EXPECT_EQ(w->fieldOf("?PROGRESS:CANCEL"), PROGRESS_CANCEL);
     EXPECT_EQ(w->title(), "Progress...");
     EXPECT_EQ(w->timer(), 1);
     const rt::Rect at = w->geometry();
@@ -116,7 +116,7 @@ TEST_P(ProgressWindows, MatchTheNumbersAndLookTheRunnerUses)
     EXPECT_EQ(at.y, -1) << "centred";
     EXPECT_EQ(at.w, 142);
     EXPECT_EQ(at.h, 59);
-    EXPECT_EQ(w->text(CANCEL), "Cancel");
+    EXPECT_EQ(w->text(PROGRESS_CANCEL), "Cancel");
 
     // The red bar lies on the silver trough, exactly as wide at 100 %, inside the white box.
     std::vector<const rt::Control*> boxes;
@@ -128,14 +128,14 @@ TEST_P(ProgressWindows, MatchTheNumbersAndLookTheRunnerUses)
     EXPECT_EQ(boxes[0]->border, 0x000000u);
     EXPECT_EQ(boxes[1]->fill, 0xC0C0C0u);
     EXPECT_EQ(boxes[1]->border, 0x000000u);
-    EXPECT_EQ(boxes[2]->field, THERMOMETER);
+    EXPECT_EQ(boxes[2]->field, PROGRESS_THERMOMETER);
     EXPECT_EQ(boxes[2]->fill, 0xFF0000u);
     EXPECT_FALSE(boxes[2]->border.has_value());
     EXPECT_EQ(boxes[2]->at.x, boxes[1]->at.x);
     EXPECT_EQ(boxes[2]->at.w, 100);
     EXPECT_EQ(boxes[1]->at.w, 100);
-    EXPECT_EQ(w->control(PCTTEXT)->align, rt::Align::Center);
-    EXPECT_EQ(w->control(USERSTRING)->align, rt::Align::Center);
+    EXPECT_EQ(w->control(PROGRESS_PCTTEXT)->align, rt::Align::Center);
+    EXPECT_EQ(w->control(PROGRESS_USERSTRING)->align, rt::Align::Center);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ProgressWindows,

@@ -48,8 +48,8 @@ void Screen::windowChanged(rt::Window& window)
     if (!window.structure().ends_with("$PROGRESSWINDOW"))
         return;
     // The runner sets the bar before the text, so a new text comes with its bar.
-    const Progress now{window.text(zavo::ProgressWindow::PCTTEXT),
-                       window.position(zavo::ProgressWindow::THERMOMETER).w};
+    const Progress now{window.text(zavo::ProgressWindow::PROGRESS_PCTTEXT),
+                       window.position(zavo::ProgressWindow::PROGRESS_THERMOMETER).w};
     if (!now.text.empty() && (progress_.empty() || progress_.back().text != now.text))
         progress_.push_back(now);
     if (titles_.empty() || titles_.back() != window.title())

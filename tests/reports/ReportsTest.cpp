@@ -247,8 +247,8 @@ TEST_F(Envelope, NoPrintsTwoEnvelopesForThePersonInTheBuffer)
     rt::Window* progress = envelopeProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->title(), "Printing Report");
-    EXPECT_EQ(progress->text(zavo::ProgressWindow::PCTTEXT), "0.0% Completed");
-    EXPECT_EQ(progress->position(zavo::ProgressWindow::THERMOMETER).w, 0);
+    EXPECT_EQ(progress->text(zavo::ProgressWindow::PROGRESS_PCTTEXT), "0.0% Completed");
+    EXPECT_EQ(progress->position(zavo::ProgressWindow::PROGRESS_THERMOMETER).w, 0);
     EXPECT_EQ(zavo::peopleUseCount(), 1u);
     ui.advance(1);
     EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
@@ -314,7 +314,7 @@ TEST_F(Envelope, CancelBeforeTheFirstTickPrintsNothing)
 {
     callFromBrowse();
     ui.answer(rt::Button::No);
-    ui.press(*envelopeProgress(), zavo::ProgressWindow::CANCEL);
+    ui.press(*envelopeProgress(), zavo::ProgressWindow::PROGRESS_CANCEL);
     ui.advance(3);
     EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
     EXPECT_EQ(responseAfter, RESP::CANCELLED);

@@ -17,7 +17,7 @@
 namespace reports_test {
 namespace {
 
-using zavo::ProgressWindow::CANCEL;
+using zavo::ProgressWindow::PROGRESS_CANCEL;
 constexpr int PAGECOUNT = 9, PGSTOPRINT = 10, PRINT = 12, CLOSE = 13, ZOOMEDIMAGE = 18;
 
 int labelsOn(const PrintedJob& job)
@@ -109,14 +109,14 @@ TEST_P(StopBeforeFirstTick, PrintsNothingAndOffersNoPreview)
 
 INSTANTIATE_TEST_SUITE_P(
     Runner, StopBeforeFirstTick,
-    ::testing::Values(StopCase{"CancelButton", [](Screen& ui, rt::Window& w) { ui.press(w, CANCEL); }},
+    ::testing::Values(StopCase{"CancelButton", [](Screen& ui, rt::Window& w) { ui.press(w, PROGRESS_CANCEL); }},
                       StopCase{"CloseBox", [](Screen& ui, rt::Window& w) { ui.closeBox(w); }},
                       // The tick already queued behind the Cancel must not print the report.
                       StopCase{"CancelAheadOfATick",
                                [](Screen& ui, rt::Window& w) {
                                    {
                                        rt::BatonGuard guard;
-                                       rt::input::pressButton(w, CANCEL);
+                                       rt::input::pressButton(w, PROGRESS_CANCEL);
                                        rt::Clock::get().advance(1);
                                        rt::Clock::get().tickTimers();
                                    }
@@ -153,7 +153,7 @@ TEST_F(ReportTest, CancelWhilePreviewingDropsThePagesAlreadyRendered)
     startReport(&TWOUPLABELS);
     ui.advance(1); // 25 labels: the first page of 22 is done
     EXPECT_EQ(pageImagesOnDisk(), 1);
-    ui.press(*progressWindow(), CANCEL);
+    ui.press(*progressWindow(), PROGRESS_CANCEL);
     EXPECT_EQ(progressWindow(), nullptr);
     EXPECT_EQ(previewWindow(), nullptr);
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
@@ -167,7 +167,7 @@ TEST_F(ReportTest, CancelWhilePrintingDirectlyLeavesNoFinishedLookingJob)
     storeNumbered(200);
     startReport(&TWOUPLABELS);
     ui.advance(3); // 75 labels: three pages have gone to the job
-    ui.press(*progressWindow(), CANCEL);
+    ui.press(*progressWindow(), PROGRESS_CANCEL);
     EXPECT_EQ(progressWindow(), nullptr);
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
     EXPECT_EQ(jobsPrinted(), 0);

@@ -1,0 +1,167 @@
+#include "Printing.h"
+
+#include <QFile>
+#include <cstdio>
+#include <system_error>
+
+#include "CupsSubmission.h"
+#include "PrintJob.h"
+#include "PrintRouting.h"
+#include "PrintingThread.h"
+#include "core/Events.h"
+#include "core/Runtime.h"
+
+namespace rt::printing {
+
+namespace {
+
+// The user hears of it from the printing (procedure) thread; a front-end thread cannot wait
+// for a message box, so there it goes to the error output.
+void tell(const std::string& text)
+{
+    if (thread() != 0)
+        message(text, "Print", Stock::Exclamation);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// How long the end of a job waits for a printing thread that sends nothing at all.
+constexpr std::chrono::seconds printingStall{60};
+
+} // namespace
+
+struct PrintStream::Private {
+    PrintJob job;
+    Destination destination;
+    std::unique_ptr<PrintingThread> printing;
+    PrintStream::SentPages sent = PrintStream::SentPages::Keep;
+    bool failed = false;
+    bool ended = false;
+
+    // Where the job goes is decided with its first page, so a report without pages prints no job.
+    bool begin()
+    {
+        if (printing || failed)
+            return !failed;
+        destination = rt::printing::destination(job);
+        if (destination.partFile.isEmpty()) {
+            failed = true;
+            dropped(destination);
+            tell(notStarted(destination));
+            return false;
+        }
+        // CUPS makes a printer's copies; a PDF file gets its pages that many times.
+        const int passes = destination.file.isEmpty() ? 1 : std::max(1, job.copies);
+        try {
+            printing = std::make_unique<PrintingThread>(job, destination, passes, sent);
+        } catch (const std::system_error& e) {
+            failed = true;
+            discard();
+            tell(std::string("The report could not be printed: ") + e.what() + ".");
+        }
+        return !failed;
+    }
+
+    // The finished file takes its name only now (a chosen file is written anew by each job); a
+    // printer's job goes to CUPS. Blank, or what went wrong.
+    std::string publish()
+    {
+        const QString& file = destination.file;
+        if (file.isEmpty()) {
+            const std::string failure = submitToCups(destination.printer.printerName(), destination.partFile, job,
+                                                     paperOf(job, destination));
+            QFile::remove(destination.partFile);
+            return failure.empty() ? failure
+                                   : "the printer " + destination.printer.printerName().toStdString() +
+                                         " did not take it (" + failure + ")";
+        }
+        QFile::remove(file);
+        return QFile::rename(destination.partFile, file) ? std::string() : "cannot write " + file.toStdString();
+    }
+
+    // Ends a job that did not finish: nothing of it is kept, nothing reaches a printer.
+    void drop()
+    {
+        ended = true;
+        if (!printing)
+            return;
+        printing->stop();
+        discard();
+    }
+
+    void discard()
+    {
+        QFile::remove(destination.partFile);
+        dropped(destination);
+    }
+};
+
+PrintStream::PrintStream(PrintJob job, SentPages sent) : d(std::make_unique<Private>())
+{
+    d->job = std::move(job);
+    d->job.pages.clear();
+    d->sent = sent;
+}
+
+PrintStream::~PrintStream()
+{
+    if (!d->ended)
+        d->drop();
+}
+
+void PrintStream::add(const std::string& pageFile)
+{
+    if (!d->ended && d->begin())
+        d->printing->add(pageFile);
+}
+
+int PrintStream::end()
+{
+    if (d->ended || !d->printing) {
+        d->ended = true;
+        return 0;
+    }
+    d->ended = true;
+    PrintingThread& printing = *d->printing;
+    const bool complete = printing.finish(printingStall);
+    for (const std::string& text : printing.messages())
+        tell(text);
+    if (!complete) {
+        d->discard();
+        tell("The report could not be printed: its pages did not reach the printer.");
+        return 0;
+    }
+    if (!printing.started()) {
+        d->discard(); // no readable page: no job
+        return 0;
+    }
+    if (const std::string failure = d->publish(); !failure.empty()) {
+        dropped(d->destination);
+        tell("The report could not be printed: " + failure + ".");
+        return 0;
+    }
+    finished(d->destination);
+    if (d->destination.toDocuments)
+        tell("No printer is set up. The report was saved as " + d->destination.file.toStdString());
+    return printing.printed();
+}
+
+void PrintStream::cancel()
+{
+    if (d->ended)
+        return;
+    const bool begun = d->printing != nullptr;
+    d->drop();
+    if (begun && d->destination.toDocuments)
+        tell("The report was cancelled. No PDF was saved.");
+}
+
+int print(const PrintJob& job)
+{
+    PrintStream stream(job);
+    for (const std::string& file : job.pages)
+        stream.add(file);
+    return stream.end();
+}
+
+} // namespace rt::printing
