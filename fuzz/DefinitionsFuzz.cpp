@@ -16,7 +16,7 @@ namespace {
 void window(const QJsonObject& definition)
 {
     try {
-        rt::parseWindowDefinition(definition, "FUZZ$window");
+        rt::parseWindowDefinition(definition.toVariantMap(), "FUZZ$window");
     } catch (const rt::DefinitionError&) {
     }
 }

@@ -5,8 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <climits>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "Properties.h"
 
 namespace rt {
 
@@ -21,7 +25,8 @@ void mergeModuleFile(QJsonObject& root, const QString& path, std::string_view mo
     if (doc.isNull())
         throw DefinitionError(path.toStdString() + ": " + parseError.errorString().toStdString());
     const QJsonObject part = doc.object();
-    checkProperties(part.keys(), {"module", "windows", "reports", "comment"}, path.toStdString());
+    static constexpr const char* moduleProperties[] = {"module", "windows", "reports", "comment"};
+    checkPropertyNames(part.toVariantMap(), moduleProperties, std::size(moduleProperties), path.toStdString());
     if (part.value("module").toString().toStdString() != moduleKey)
         throw DefinitionError(path.toStdString() + " names module " + part.value("module").toString().toStdString());
     for (const char* section : {"windows", "reports"}) {
@@ -73,149 +78,195 @@ QJsonObject definition(std::string_view moduleKey, std::string_view section, std
     return part.value(name).toObject();
 }
 
-WindowType windowType(const QString& t, const std::string& where)
-{
-    if (t == "frame")
-        return WindowType::Frame;
-    if (t == "document")
-        return WindowType::Document;
-    if (t == "window")
-        return WindowType::Window;
-    throw DefinitionError(where + ": unknown window type " + t.toStdString());
-}
+constexpr std::pair<const char*, WindowType> windowTypes[] = {
+    {"frame", WindowType::Frame}, {"document", WindowType::Document}, {"window", WindowType::Window}};
+constexpr std::pair<const char*, ControlType> controlTypes[] = {
+    {"button", ControlType::Button}, {"entry", ControlType::Entry}, {"prompt", ControlType::Prompt},
+    {"string", ControlType::String}, {"list", ControlType::List},   {"combo", ControlType::Combo},
+    {"spin", ControlType::Spin},     {"image", ControlType::Image}, {"region", ControlType::Region},
+    {"box", ControlType::Box}};
+constexpr std::pair<const char*, Align> alignments[] = {
+    {"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}};
 
-Rect rect(const QJsonValue& v, const std::string& where)
+// Dialog units; -1 (or null) is the runtime's default.
+constexpr int largestMeasure = 32767;
+
+// [x, y, width, height], each a number of dialog units or null for the runtime's default.
+Rect rect(const PropertyValue& v)
 {
-    Rect r;
-    if (v.isUndefined() || v.isNull())
-        return r;
-    const QJsonArray a = v.toArray();
+    const QVariantList a = v.list();
     if (a.size() != 4)
-        throw DefinitionError(where + ": \"at\" takes [x, y, width, height]");
-    auto value = [](const QJsonValue& x) { return x.isNull() ? -1 : x.toInt(); };
-    r.x = value(a[0]);
-    r.y = value(a[1]);
-    r.w = value(a[2]);
-    r.h = value(a[3]);
-    return r;
+        v.refuse("takes [x, y, width, height]");
+    int m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = a[i].isNull() ? -1 : v.part(a[i]).number(i < 2 ? -largestMeasure : -1, largestMeasure);
+    return Rect{m[0], m[1], m[2], m[3]};
 }
 
-Font font(const QJsonObject& f, const std::string& where)
+constexpr Property<Font> fontProperties[] = {
+    {"name", [](Font& f, const PropertyValue& v) { f.name = v.text(); }},
+    {"size", [](Font& f, const PropertyValue& v) { f.size = v.number(1, 1000); }},
+    {"weight", [](Font& f, const PropertyValue& v) { f.weight = v.number(1, 1000); }},
+};
+
+Font font(const PropertyValue& v)
 {
-    checkProperties(f.keys(), {"name", "size", "weight"}, where + " font");
-    return Font{f.value("name").toString().toStdString(), f.value("size").toInt(), f.value("weight").toInt()};
+    Font f;
+    setProperties(f, v.object(), fontProperties, v.where());
+    return f;
 }
 
-ControlType controlType(const QString& t, const std::string& where)
+constexpr Property<Control> controlProperties[] = {
+    {"type", [](Control& c, const PropertyValue& v) { c.type = v.choice("control type", controlTypes); }},
+    {"use", [](Control& c, const PropertyValue& v) { c.use = v.text(); }},
+    {"text", [](Control& c, const PropertyValue& v) { c.text = v.text(); }},
+    {"at", [](Control& c, const PropertyValue& v) { c.at = rect(v); }},
+    {"font", [](Control& c, const PropertyValue& v) { c.font = font(v); }},
+    {"icon", [](Control& c, const PropertyValue& v) { c.icon = v.text(); }},
+    {"picture", [](Control& c, const PropertyValue& v) { c.picture = v.text(); }},
+    {"format", [](Control& c, const PropertyValue& v) { c.format = v.text(); }},
+    {"help", [](Control& c, const PropertyValue& v) { c.help = v.text(); }},
+    {"tip", [](Control& c, const PropertyValue& v) { c.tip = v.text(); }},
+    {"cursor", [](Control& c, const PropertyValue& v) { c.cursor = v.text(); }},
+    {"image", [](Control& c, const PropertyValue& v) { c.imageFile = v.text(); }},
+    {"choices",
+     [](Control& c, const PropertyValue& v) {
+         for (const QString& choice : QString::fromStdString(v.text()).split('|', Qt::SkipEmptyParts))
+             c.choices.push_back(choice.toStdString());
+     }},
+    {"align", [](Control& c, const PropertyValue& v) { c.align = v.choice("alignment", alignments); }},
+    {"disabled", [](Control& c, const PropertyValue& v) { c.enabled = !v.flag(); }},
+    {"hidden", [](Control& c, const PropertyValue& v) { c.hidden = v.flag(); }},
+    {"default", [](Control& c, const PropertyValue& v) { c.isDefault = v.flag(); }},
+    {"vscroll", [](Control& c, const PropertyValue& v) { c.vscroll = v.flag(); }},
+    {"hscroll", [](Control& c, const PropertyValue& v) { c.hscroll = v.flag(); }},
+    {"toolbar", [](Control& c, const PropertyValue& v) { c.toolbar = v.flag(); }},
+    {"range",
+     [](Control& c, const PropertyValue& v) {
+         const QVariantList r = v.list();
+         if (r.size() != 2)
+             v.refuse("takes [low, high]");
+         c.rangeLow = v.part(r[0]).number(INT_MIN, INT_MAX);
+         c.rangeHigh = v.part(r[1]).number(c.rangeLow, INT_MAX);
+     }},
+    {"step", [](Control& c, const PropertyValue& v) { c.step = v.number(1, INT_MAX); }},
+    {"border", [](Control& c, const PropertyValue& v) { c.border = v.colour(); }},
+    {"fill", [](Control& c, const PropertyValue& v) { c.fill = v.colour(); }},
+    {"comment", [](Control&, const PropertyValue& v) { v.text(); }},
+};
+
+std::string useName(const QVariantMap& o)
 {
-    static const std::map<QString, ControlType> types = {
-        {"button", ControlType::Button}, {"entry", ControlType::Entry}, {"prompt", ControlType::Prompt},
-        {"string", ControlType::String}, {"list", ControlType::List},   {"combo", ControlType::Combo},
-        {"spin", ControlType::Spin},     {"image", ControlType::Image}, {"region", ControlType::Region},
-        {"box", ControlType::Box}};
-    auto it = types.find(t);
-    if (it == types.end())
-        throw DefinitionError(where + ": unknown control type " + t.toStdString());
-    return it->second;
+    const QVariant use = o.value("use");
+    return use.typeId() == QMetaType::QString ? use.toString().toStdString() : "(unnamed)";
 }
 
-Control control(const QJsonObject& o, int& field, const std::string& window)
+Control control(const QVariantMap& o, int& field, const std::string& window)
 {
-    const std::string where = window + " control " + o.value("use").toString("(unnamed)").toStdString();
-    checkProperties(o.keys(), {"type", "use", "text", "at", "font", "icon", "picture", "format", "help", "tip",
-                               "cursor", "image", "choices", "align", "disabled", "hidden", "default", "vscroll", "hscroll",
-                               "toolbar", "range", "step", "border", "fill", "comment"},
-                    where);
+    const std::string where = window + " control " + useName(o);
+    if (!o.contains("type"))
+        throw DefinitionError(where + ": unknown control type \"\"");
     Control c;
-    c.type = controlType(o.value("type").toString(), where);
-    c.use = o.value("use").toString().toStdString();
+    setProperties(c, o, controlProperties, where);
     c.field = c.use.empty() ? 0 : ++field;
-    c.text = o.value("text").toString().toStdString();
-    c.at = rect(o.value("at"), where);
-    c.font = font(o.value("font").toObject(), where);
-    c.icon = o.value("icon").toString().toStdString();
-    c.picture = o.value("picture").toString().toStdString();
-    c.format = o.value("format").toString().toStdString();
-    c.help = o.value("help").toString().toStdString();
-    c.tip = o.value("tip").toString().toStdString();
-    c.cursor = o.value("cursor").toString().toStdString();
-    c.imageFile = o.value("image").toString().toStdString();
-    for (const QString& choice : o.value("choices").toString().split('|', Qt::SkipEmptyParts))
-        c.choices.push_back(choice.toStdString());
-    const QString align = o.value("align").toString("left");
-    c.align = align == "center" ? Align::Center : align == "right" ? Align::Right : Align::Left;
-    c.enabled = !o.value("disabled").toBool();
-    c.hidden = o.value("hidden").toBool();
-    c.isDefault = o.value("default").toBool();
-    c.vscroll = o.value("vscroll").toBool();
-    c.hscroll = o.value("hscroll").toBool();
-    c.toolbar = o.value("toolbar").toBool();
-    if (o.contains("range")) {
-        const QJsonArray r = o.value("range").toArray();
-        c.rangeLow = r.at(0).toInt();
-        c.rangeHigh = r.at(1).toInt();
-    }
-    c.step = o.value("step").toInt(1);
-    if (o.contains("border"))
-        c.border = parseColour(o.value("border").toString(), where);
-    if (o.contains("fill"))
-        c.fill = parseColour(o.value("fill").toString(), where);
     return c;
 }
 
-MenuEntry menuEntry(const QJsonObject& o, int& field, const std::string& window)
+// A menu entry as its properties are read: exactly one of a menu, an item, a check item or a
+// separator, the first three with their text as that property's value, a separator in "text".
+struct MenuDraft {
+    MenuEntry entry;
+    int kinds = 0;
+    std::optional<std::string> text;
+};
+
+void menuKind(MenuDraft& d, MenuEntry::Kind kind, const PropertyValue& v)
 {
-    const std::string where = window + " menu " + o.value("use").toString("(unnamed)").toStdString();
-    checkProperties(o.keys(), {"menu", "item", "check", "separator", "text", "use", "help", "std", "items", "comment"},
-                    where);
-    MenuEntry m;
-    if (o.contains("menu")) {
-        m.kind = MenuEntry::Kind::Menu;
-        m.text = o.value("menu").toString().toStdString();
-    } else if (o.contains("check")) {
-        m.kind = MenuEntry::Kind::Check;
-        m.text = o.value("check").toString().toStdString();
-    } else if (o.contains("separator")) {
-        m.kind = MenuEntry::Kind::Separator;
-        m.text = o.value("text").toString().toStdString();
-    } else if (o.contains("item")) {
-        m.kind = MenuEntry::Kind::Item;
-        m.text = o.value("item").toString().toStdString();
-    } else {
+    if (++d.kinds > 1)
+        v.refuse("is a second kind for one menu entry");
+    d.entry.kind = kind;
+    if (kind != MenuEntry::Kind::Separator)
+        d.entry.text = v.text();
+    else if (!v.flag())
+        v.refuse("takes true");
+}
+
+constexpr Property<MenuDraft> menuProperties[] = {
+    {"menu", [](MenuDraft& d, const PropertyValue& v) { menuKind(d, MenuEntry::Kind::Menu, v); }},
+    {"item", [](MenuDraft& d, const PropertyValue& v) { menuKind(d, MenuEntry::Kind::Item, v); }},
+    {"check", [](MenuDraft& d, const PropertyValue& v) { menuKind(d, MenuEntry::Kind::Check, v); }},
+    {"separator", [](MenuDraft& d, const PropertyValue& v) { menuKind(d, MenuEntry::Kind::Separator, v); }},
+    {"text", [](MenuDraft& d, const PropertyValue& v) { d.text = v.text(); }},
+    {"use", [](MenuDraft& d, const PropertyValue& v) { d.entry.use = v.text(); }},
+    {"help", [](MenuDraft& d, const PropertyValue& v) { d.entry.help = v.text(); }},
+    {"std", [](MenuDraft& d, const PropertyValue& v) { d.entry.stdAction = v.number(0, INT_MAX); }},
+    {"items", nullptr}, // read by menuEntry, which numbers them
+    {"comment", [](MenuDraft&, const PropertyValue& v) { v.text(); }},
+};
+
+// The entries of the list property `name` of `def`, each an object.
+std::vector<QVariantMap> objects(const QVariantMap& def, const char* name, const std::string& where)
+{
+    std::vector<QVariantMap> out;
+    const QString key = QLatin1String(name);
+    const auto it = def.constFind(key);
+    if (it == def.constEnd())
+        return out;
+    const PropertyValue list(it.value(), where, key);
+    for (const QVariant& entry : list.list())
+        out.push_back(list.part(entry).object());
+    return out;
+}
+
+MenuEntry menuEntry(const QVariantMap& o, int& field, const std::string& window)
+{
+    const std::string where = window + " menu " + useName(o);
+    MenuDraft d;
+    setProperties(d, o, menuProperties, where);
+    if (d.kinds == 0)
         throw DefinitionError(where + ": a menu entry is a menu, item, check or separator");
-    }
-    m.use = o.value("use").toString().toStdString();
+    if (d.text && d.entry.kind != MenuEntry::Kind::Separator)
+        throw DefinitionError(where + ": \"text\" is a separator's; a menu, item or check gives its text as its value");
+    if (d.text)
+        d.entry.text = *d.text;
+    MenuEntry m = std::move(d.entry);
     m.field = m.use.empty() ? 0 : --field;
-    m.help = o.value("help").toString().toStdString();
-    m.stdAction = o.value("std").toInt();
-    for (const auto& item : o.value("items").toArray())
-        m.items.push_back(menuEntry(item.toObject(), field, window));
+    for (const QVariantMap& item : objects(o, "items", where))
+        m.items.push_back(menuEntry(item, field, window));
     return m;
 }
+
+constexpr Property<WindowDefinition> windowProperties[] = {
+    {"type", [](WindowDefinition& w, const PropertyValue& v) { w.type = v.choice("window type", windowTypes); }},
+    {"title", [](WindowDefinition& w, const PropertyValue& v) { w.title = v.text(); }},
+    {"at", [](WindowDefinition& w, const PropertyValue& v) { w.at = rect(v); }},
+    {"font", [](WindowDefinition& w, const PropertyValue& v) { w.font = font(v); }},
+    {"icon", [](WindowDefinition& w, const PropertyValue& v) { w.icon = v.text(); }},
+    {"timer", [](WindowDefinition& w, const PropertyValue& v) { w.timer = v.number(0, INT_MAX); }},
+    {"hscroll", [](WindowDefinition& w, const PropertyValue& v) { w.hscroll = v.flag(); }},
+    {"vscroll", [](WindowDefinition& w, const PropertyValue& v) { w.vscroll = v.flag(); }},
+    {"status",
+     [](WindowDefinition& w, const PropertyValue& v) {
+         for (const QVariant& zone : v.list())
+             w.statusZones.push_back(v.part(zone).number(-1, largestMeasure));
+     }},
+    {"menu", nullptr},     // entries, numbered by parseWindowDefinition
+    {"controls", nullptr}, // likewise
+    {"comment", [](WindowDefinition&, const PropertyValue& v) { v.text(); }},
+};
+
 } // namespace
 
-WindowDefinition parseWindowDefinition(const QJsonObject& def, const std::string& where)
+WindowDefinition parseWindowDefinition(const QVariantMap& def, const std::string& where)
 {
-    checkProperties(def.keys(), {"type", "title", "at", "font", "icon", "timer", "hscroll", "vscroll", "status",
-                                 "menu", "controls", "comment"},
-                    where);
     WindowDefinition w;
-    w.type = windowType(def.value("type").toString("window"), where);
-    w.title = def.value("title").toString().toStdString();
-    w.at = rect(def.value("at"), where);
-    w.font = font(def.value("font").toObject(), where);
-    w.icon = def.value("icon").toString().toStdString();
-    w.timer = def.value("timer").toInt();
-    w.hscroll = def.value("hscroll").toBool();
-    w.vscroll = def.value("vscroll").toBool();
-    for (const auto& z : def.value("status").toArray())
-        w.statusZones.push_back(z.toInt());
+    setProperties(w, def, windowProperties, where);
     int menuField = 0;
-    for (const auto& m : def.value("menu").toArray())
-        w.menu.push_back(menuEntry(m.toObject(), menuField, where));
+    for (const QVariantMap& m : objects(def, "menu", where))
+        w.menu.push_back(menuEntry(m, menuField, where));
     int field = 0;
-    for (const auto& c : def.value("controls").toArray())
-        w.controls.push_back(control(c.toObject(), field, where));
+    for (const QVariantMap& c : objects(def, "controls", where))
+        w.controls.push_back(control(c, field, where));
     return w;
 }
 
@@ -227,7 +278,7 @@ const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     const std::string where = key.first + " " + key.second;
-    WindowDefinition parsed = parseWindowDefinition(definition(moduleKey, "windows", structure), where);
+    WindowDefinition parsed = parseWindowDefinition(definition(moduleKey, "windows", structure).toVariantMap(), where);
     return cache.emplace(std::move(key), std::move(parsed)).first->second;
 }
 
@@ -235,26 +286,6 @@ QByteArray reportDefinitionText(std::string_view moduleKey, std::string_view str
 {
     std::lock_guard<std::mutex> lock(cacheMutex);
     return QJsonDocument(definition(moduleKey, "reports", structure)).toJson(QJsonDocument::Compact);
-}
-
-void checkProperties(const QStringList& keys, std::initializer_list<const char*> allowed, const std::string& where)
-{
-    for (const QString& key : keys) {
-        bool known = false;
-        for (const char* a : allowed)
-            known = known || key == QLatin1String(a);
-        if (!known)
-            throw DefinitionError(where + ": unknown property \"" + key.toStdString() + "\"");
-    }
-}
-
-std::uint32_t parseColour(const QString& text, const std::string& where)
-{
-    bool ok = false;
-    const std::uint32_t rgb = text.startsWith('#') ? text.mid(1).toUInt(&ok, 16) : 0;
-    if (!ok || text.size() != 7)
-        throw DefinitionError(where + ": colour must be #RRGGBB, not " + text.toStdString());
-    return rgb;
 }
 
 } // namespace rt

@@ -11,11 +11,9 @@
 // when it is built, never a silent default.
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
-#include <QStringList>
+#include <QVariantMap>
 #include <cstdint>
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,18 +45,13 @@ struct WindowDefinition {
 // run. Throws DefinitionError when the module or the structure is missing or malformed.
 const WindowDefinition& windowDefinition(std::string_view moduleKey, std::string_view structure);
 
-// Builds a window's definition from its JSON object; throws DefinitionError naming `where`
-// for an unknown property, type or kind, or a malformed measure.
-WindowDefinition parseWindowDefinition(const QJsonObject& definition, const std::string& where);
+// Builds a window's definition from its stored properties (the definition's object as a map);
+// throws DefinitionError naming `where`, the property and the value for an unknown property,
+// a value of the wrong type or outside its choices, or a malformed measure.
+WindowDefinition parseWindowDefinition(const QVariantMap& definition, const std::string& where);
 
 // The stored text (one JSON object) of the report `structure` of the module's definitions.
 // Throws DefinitionError when the module or the structure is missing.
 QByteArray reportDefinitionText(std::string_view moduleKey, std::string_view structure);
-
-// Throws DefinitionError naming `where` when a property in `keys` is outside `allowed`.
-void checkProperties(const QStringList& keys, std::initializer_list<const char*> allowed, const std::string& where);
-
-// "#RRGGBB" → 0xRRGGBB.
-std::uint32_t parseColour(const QString& text, const std::string& where);
 
 } // namespace rt

@@ -25,7 +25,12 @@ std::string errorText(int code)
 }
 
 int errorCode() { return current.code; }
-std::string error() { return errorText(current.code); }
+std::string error()
+{
+    if (current.code == Error::FileSystemError || current.driverText.empty())
+        return errorText(current.code);
+    return errorText(current.code) + ": " + current.driverText;
+}
 std::string fileErrorCode() { return current.code == Error::FileSystemError ? current.driverCode : std::string(); }
 std::string fileError() { return current.code == Error::FileSystemError ? current.driverText : std::string(); }
 
@@ -44,5 +49,12 @@ void setDriverError(const std::string& driverText, const std::string& driverCode
 }
 
 void clearError() { setError(0); }
+
+void setError(const Error& error)
+{
+    current.code = error.code;
+    current.driverText = error.driverText;
+    current.driverCode = error.driverCode;
+}
 
 } // namespace rt

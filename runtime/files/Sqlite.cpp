@@ -6,40 +6,33 @@
 
 namespace rt::files {
 
-void reportSqliteError(sqlite3* db)
-{
-    reportSqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-}
+Error sqliteError(sqlite3* db) { return sqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
 
-void reportSqliteError(int code, const char* message)
+Error sqliteError(int code, const char* message)
 {
-    setDriverError(message ? message : sqlite3_errstr(code), std::to_string(code));
+    return Error::driver(message ? message : sqlite3_errstr(code), std::to_string(code));
 }
 
 // ---- Statement
 
-Statement::Statement(sqlite3* db, std::string_view sql)
+Outcome<Statement> Statement::prepare(sqlite3* db, std::string_view sql)
 {
-    prepareCode_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt_, nullptr);
-    if (prepareCode_ != SQLITE_OK) {
-        reportSqliteError(db);
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
+    Statement s;
+    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt_,
+                           nullptr) != SQLITE_OK)
+        return sqliteError(db);
+    return s;
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), prepareCode_(other.prepareCode_) {}
+Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
-        prepareCode_ = other.prepareCode_;
     }
     return *this;
 }
@@ -115,7 +108,7 @@ std::string& vfsName()
 
 void useVfs(std::string name) { vfsName() = std::move(name); }
 
-bool Connection::open(const std::string& path, OpenMode mode)
+Outcome<void> Connection::open(const std::string& path, OpenMode mode)
 {
     close();
     int flags = SQLITE_OPEN_NOMUTEX; // a connection belongs to one thread
@@ -126,15 +119,12 @@ bool Connection::open(const std::string& path, OpenMode mode)
     }
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfsName().empty() ? nullptr : vfsName().c_str());
     if (rc != SQLITE_OK) {
-        if (db_)
-            reportSqliteError(db_);
-        else
-            reportSqliteError(rc, nullptr);
+        const Error failure = db_ ? sqliteError(db_) : sqliteError(rc, nullptr);
         close();
-        return false;
+        return failure;
     }
     sqlite3_extended_result_codes(db_, 1);
-    return true;
+    return {};
 }
 
 void Connection::close()
@@ -145,14 +135,12 @@ void Connection::close()
     }
 }
 
-bool Connection::exec(std::string_view sql)
+Outcome<void> Connection::exec(std::string_view sql)
 {
     const std::string text(sql);
-    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        reportSqliteError(db_);
-        return false;
-    }
-    return true;
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteError(db_);
+    return {};
 }
 
 void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }

@@ -1,13 +1,14 @@
 #include "ReportDefinition.h"
 
 #include <QFontMetricsF>
-#include <QJsonArray>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/Definitions.h"
 #include "core/FontFamilies.h"
 #include "core/Picture.h"
+#include "core/Properties.h"
 
 namespace rt {
 
@@ -22,20 +23,27 @@ struct Measures {
     std::optional<int> x, y, w, h;
 };
 
-Measures measures(const QJsonValue& v, const std::string& where)
+// [x, y] or [x, y, width, height] in thousandths of an inch; null or a missing entry takes the
+// default.
+Measures measures(const PropertyValue& v)
 {
     Measures m;
-    if (v.isUndefined() || v.isNull())
+    if (v.isNull())
         return m;
-    const QJsonArray a = v.toArray();
-    if (!v.isArray() || (a.size() != 2 && a.size() != 4))
-        throw DefinitionError(where + ": \"at\" takes [x, y] or [x, y, width, height]");
+    if (v.value().typeId() != QMetaType::QVariantList)
+        v.refuse("takes [x, y] or [x, y, width, height]");
+    const QVariantList a = v.list();
+    if (a.size() != 2 && a.size() != 4)
+        v.refuse("takes [x, y] or [x, y, width, height]");
     auto entry = [&](int i) -> std::optional<int> {
         if (i >= a.size() || a[i].isNull())
             return std::nullopt;
-        if (!a[i].isDouble() || a[i].toDouble() < (i < 2 ? -1e6 : 0))
-            throw DefinitionError(where + ": \"at\" holds numbers of thousandths of an inch");
-        return a[i].toInt();
+        const QVariant& n = a[i];
+        const bool number = n.typeId() == QMetaType::Double || n.typeId() == QMetaType::LongLong ||
+                            n.typeId() == QMetaType::Int;
+        if (!number || n.toDouble() < (i < 2 ? -1e6 : 0))
+            v.refuse("holds numbers of thousandths of an inch");
+        return n.toInt();
     };
     m.x = entry(0);
     m.y = entry(1);
@@ -44,53 +52,32 @@ Measures measures(const QJsonValue& v, const std::string& where)
     return m;
 }
 
-ReportFont reportFont(const QJsonValue& v, const ReportFont& inherited, const std::string& where)
+constexpr Property<ReportFont> fontProperties[] = {
+    {"name",
+     [](ReportFont& f, const PropertyValue& v) {
+         const std::string name = v.text();
+         f.family = name.empty() ? defaultFamily() : installedFamily(name);
+     }},
+    {"size", [](ReportFont& f, const PropertyValue& v) { f.points = v.number(1, INT_MAX); }},
+    {"weight", [](ReportFont& f, const PropertyValue& v) { f.weight = v.number(1, 1000); }},
+};
+
+// The font `v` gives, each property it does not name taken from `inherited`.
+ReportFont reportFont(const PropertyValue& v, const ReportFont& inherited)
 {
-    if (v.isUndefined())
-        return inherited;
-    const QJsonObject f = v.toObject();
-    checkProperties(f.keys(), {"name", "size", "weight"}, where + " font");
     ReportFont font = inherited;
-    if (f.contains("name")) {
-        const std::string name = f.value("name").toString().toStdString();
-        font.family = name.empty() ? defaultFamily() : installedFamily(name);
-    }
-    if (f.contains("size"))
-        font.points = f.value("size").toInt();
-    if (f.contains("weight"))
-        font.weight = f.value("weight").toInt();
-    if (font.points <= 0 || font.weight < 1 || font.weight > 1000)
-        throw DefinitionError(where + ": font size must be positive and weight 1 to 1000");
+    setProperties(font, v.object(), fontProperties, v.where());
     return font;
 }
 
-ReportControlType controlType(const QString& t, const std::string& where)
-{
-    if (t == "string")
-        return ReportControlType::String;
-    if (t == "field")
-        return ReportControlType::Field;
-    if (t == "box")
-        return ReportControlType::Box;
-    if (t == "count")
-        return ReportControlType::Count;
-    throw DefinitionError(where + ": unknown report control type \"" + t.toStdString() + "\"");
-}
-
-BandKind bandKind(const QString& k, const std::string& where)
-{
-    if (k == "header")
-        return BandKind::Header;
-    if (k == "detail")
-        return BandKind::Detail;
-    if (k == "footer")
-        return BandKind::Footer;
-    if (k == "form")
-        return BandKind::Form;
-    if (k == "groupfooter")
-        return BandKind::GroupFooter;
-    throw DefinitionError(where + ": unknown band kind \"" + k.toStdString() + "\"");
-}
+constexpr std::pair<const char*, ReportControlType> controlTypes[] = {
+    {"string", ReportControlType::String}, {"field", ReportControlType::Field},
+    {"box", ReportControlType::Box}, {"count", ReportControlType::Count}};
+constexpr std::pair<const char*, BandKind> bandKinds[] = {
+    {"header", BandKind::Header}, {"detail", BandKind::Detail}, {"footer", BandKind::Footer},
+    {"form", BandKind::Form}, {"groupfooter", BandKind::GroupFooter}};
+constexpr std::pair<const char*, Orientation> orientations[] = {
+    {"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}};
 
 // A measured size in whole thousandths of an inch. A definition may ask for an absurd font or
 // picture; its size stops at a thousand inches, far beyond any page, so that it stays a number
@@ -123,48 +110,108 @@ QSize contentSize(const ReportControl& c)
     return {};
 }
 
-ReportControl control(const QJsonObject& o, const ReportFont& bandFont, int& field, const std::string& band)
+// A control as its properties are read: its measures wait for its font and picture.
+struct ControlDraft {
+    ReportControl control;
+    std::optional<Measures> at;
+    bool typed = false;
+};
+
+constexpr Property<ControlDraft> controlProperties[] = {
+    {"type",
+     [](ControlDraft& d, const PropertyValue& v) {
+         d.control.type = v.choice("report control type", controlTypes);
+         d.typed = true;
+     }},
+    {"use", [](ControlDraft& d, const PropertyValue& v) { d.control.use = v.text(); }},
+    {"text", [](ControlDraft& d, const PropertyValue& v) { d.control.text = v.text(); }},
+    {"picture", [](ControlDraft& d, const PropertyValue& v) { d.control.picture = v.text(); }},
+    {"counts", [](ControlDraft& d, const PropertyValue& v) { d.control.counts = v.text(); }},
+    {"at", [](ControlDraft& d, const PropertyValue& v) { d.at = measures(v); }},
+    {"font", [](ControlDraft& d, const PropertyValue& v) { d.control.font = reportFont(v, d.control.font); }},
+    {"border", [](ControlDraft& d, const PropertyValue& v) { d.control.border = v.colour(); }},
+    {"fill", [](ControlDraft& d, const PropertyValue& v) { d.control.fill = v.colour(); }},
+    {"comment", [](ControlDraft&, const PropertyValue& v) { v.text(); }},
+};
+
+std::string useName(const QVariantMap& o)
 {
-    const std::string where = band + " control " + o.value("use").toString("(unnamed)").toStdString();
-    checkProperties(o.keys(), {"type", "use", "text", "picture", "counts", "at", "font", "border", "fill", "comment"}, where);
-    ReportControl c;
-    c.type = controlType(o.value("type").toString(), where);
-    c.use = o.value("use").toString().toStdString();
+    const QVariant use = o.value("use");
+    return use.typeId() == QMetaType::QString ? use.toString().toStdString() : "(unnamed)";
+}
+
+ReportControl control(const QVariantMap& o, const ReportFont& bandFont, int& field, const std::string& band)
+{
+    const std::string where = band + " control " + useName(o);
+    ControlDraft d;
+    d.control.font = bandFont;
+    setProperties(d, o, controlProperties, where);
+    if (!d.typed)
+        throw DefinitionError(where + ": unknown report control type \"\"");
+    ReportControl c = std::move(d.control);
     c.field = c.use.empty() ? 0 : ++field;
-    c.text = o.value("text").toString().toStdString();
-    c.picture = o.value("picture").toString().toStdString();
-    c.counts = o.value("counts").toString().toStdString();
-    c.font = reportFont(o.value("font"), bandFont, where);
-    if (o.contains("border"))
-        c.border = parseColour(o.value("border").toString(), where);
-    if (o.contains("fill"))
-        c.fill = parseColour(o.value("fill").toString(), where);
     const bool showsValue = c.type == ReportControlType::Field || c.type == ReportControlType::Count;
     if (showsValue && Picture::parse(c.picture).kind == Picture::Kind::None)
         throw DefinitionError(where + ": a field needs a picture such as \"s25\" or \"n3\"");
-    if (c.type == ReportControlType::Box && !o.contains("at"))
+    if (c.type == ReportControlType::Box && !d.at)
         throw DefinitionError(where + ": a box needs its size");
-    const Measures m = measures(o.value("at"), where);
+    const Measures m = d.at.value_or(Measures{});
     const QSize content = contentSize(c);
     c.at = QRect(m.x.value_or(0), m.y.value_or(0), m.w.value_or(content.width()), m.h.value_or(content.height()));
     return c;
 }
 
-BandDefinition band(const QJsonObject& o, const ReportDefinition& report, const ReportFont& font, int& field,
+// The entries of the list property `name` of `o`, each an object.
+std::vector<QVariantMap> objects(const QVariantMap& o, const char* name, const std::string& where)
+{
+    std::vector<QVariantMap> out;
+    const QString key = QLatin1String(name);
+    const auto it = o.constFind(key);
+    if (it == o.constEnd())
+        return out;
+    const PropertyValue list(it.value(), where, key);
+    for (const QVariant& entry : list.list())
+        out.push_back(list.part(entry).object());
+    return out;
+}
+
+// A band as its properties are read: its controls and size come after its font.
+struct BandDraft {
+    BandDefinition band;
+    Measures at;
+    ReportFont font;
+    bool kindGiven = false;
+};
+
+constexpr Property<BandDraft> bandProperties[] = {
+    {"kind",
+     [](BandDraft& d, const PropertyValue& v) {
+         d.band.kind = v.choice("band kind", bandKinds);
+         d.kindGiven = true;
+     }},
+    {"use", [](BandDraft& d, const PropertyValue& v) { d.band.use = v.text(); }},
+    {"at", [](BandDraft& d, const PropertyValue& v) { d.at = measures(v); }},
+    {"font", [](BandDraft& d, const PropertyValue& v) { d.font = reportFont(v, d.font); }},
+    {"controls", nullptr}, // read by band, in the band's font
+    {"comment", [](BandDraft&, const PropertyValue& v) { v.text(); }},
+};
+
+BandDefinition band(const QVariantMap& o, const ReportDefinition& report, const ReportFont& font, int& field,
                     const std::string& where)
 {
-    checkProperties(o.keys(), {"kind", "use", "at", "font", "controls", "comment"}, where);
-    BandDefinition b;
-    b.kind = bandKind(o.value("kind").toString(), where);
-    b.use = o.value("use").toString().toStdString();
+    BandDraft d;
+    d.font = font;
+    setProperties(d, o, bandProperties, where);
+    if (!d.kindGiven)
+        throw DefinitionError(where + ": unknown band kind \"\"");
+    BandDefinition b = std::move(d.band);
     const std::string bandWhere = where + " band " + (b.use.empty() ? o.value("kind").toString().toStdString() : b.use);
-    const ReportFont bandFont = reportFont(o.value("font"), font, bandWhere);
-    for (const auto& c : o.value("controls").toArray())
-        b.controls.push_back(control(c.toObject(), bandFont, field, bandWhere));
+    for (const QVariantMap& c : objects(o, "controls", bandWhere))
+        b.controls.push_back(control(c, d.font, field, bandWhere));
     int fitHeight = 0;
     for (const ReportControl& c : b.controls)
         fitHeight = std::max(fitHeight, c.at.bottom() + 1);
-    const Measures m = measures(o.value("at"), bandWhere);
+    const Measures& m = d.at;
     b.x = m.x.value_or(-1);
     b.y = m.y.value_or(-1);
     b.width = m.w.value_or(report.detailArea.width());
@@ -176,6 +223,24 @@ BandDefinition band(const QJsonObject& o, const ReportDefinition& report, const 
         throw DefinitionError(bandWhere + ": a detail band needs a use name to be printed by");
     return b;
 }
+
+// A report as its properties are read: its bands come after its detail area and font.
+struct ReportDraft {
+    ReportDefinition report;
+    Measures detail;
+    ReportFont font;
+};
+
+constexpr Property<ReportDraft> reportProperties[] = {
+    {"title", [](ReportDraft& d, const PropertyValue& v) { d.report.title = v.text(); }},
+    {"orientation",
+     [](ReportDraft& d, const PropertyValue& v) { d.report.orientation = v.choice("orientation", orientations); }},
+    {"text", [](ReportDraft& d, const PropertyValue& v) { d.report.text = v.text(); }},
+    {"font", [](ReportDraft& d, const PropertyValue& v) { d.font = reportFont(v, d.font); }},
+    {"detail", [](ReportDraft& d, const PropertyValue& v) { d.detail = measures(v); }},
+    {"bands", nullptr}, // read by parseReportDefinition, in order
+    {"comment", [](ReportDraft&, const PropertyValue& v) { v.text(); }},
+};
 
 } // namespace
 
@@ -217,27 +282,24 @@ std::vector<const BandDefinition*> ReportDefinition::groupFooters() const
 ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_view moduleKey, std::string_view structure)
 {
     const std::string where = std::string(moduleKey) + " " + std::string(structure);
-    checkProperties(object.keys(), {"title", "orientation", "text", "font", "detail", "bands", "comment"}, where);
-    ReportDefinition report;
+    const QVariantMap properties = object.toVariantMap();
+    ReportDraft d;
+    d.font = ReportFont{defaultFamily(), 10, 400};
+    setProperties(d, properties, reportProperties, where);
+    ReportDefinition report = std::move(d.report);
     report.moduleKey = moduleKey;
     report.structure = structure;
-    const QString orientation = object.value("orientation").toString("portrait");
-    if (orientation != "portrait" && orientation != "landscape")
-        throw DefinitionError(where + ": orientation is \"portrait\" or \"landscape\"");
-    report.orientation = orientation == "landscape" ? Orientation::Landscape : Orientation::Portrait;
-    report.title = object.value("title").toString().toStdString();
-    report.text = object.value("text").toString().toStdString();
-    const Measures area = measures(object.value("detail"), where + " detail area");
+    const Measures& area = d.detail;
     if (!area.x || !area.y || !area.w || !area.h || *area.w <= 0 || *area.h <= 0)
         throw DefinitionError(where + ": the detail area takes [x, y, width, height]");
     report.detailArea = QRect(*area.x, *area.y, *area.w, *area.h);
-    const ReportFont font = reportFont(object.value("font"), ReportFont{defaultFamily(), 10, 400}, where);
+    const ReportFont& font = d.font;
     int field = 0;
-    for (const auto& b : object.value("bands").toArray()) {
-        BandDefinition band_ = band(b.toObject(), report, font, field, where);
+    for (const QVariantMap& b : objects(properties, "bands", where)) {
+        BandDefinition band_ = band(b, report, font, field, where);
         const bool pageBand = band_.kind == BandKind::Header || band_.kind == BandKind::Footer || band_.kind == BandKind::Form;
         if (pageBand && report.pageBand(band_.kind))
-            throw DefinitionError(where + ": a second page " + b.toObject().value("kind").toString().toStdString() + " band");
+            throw DefinitionError(where + ": a second page " + b.value("kind").toString().toStdString() + " band");
         if (band_.kind == BandKind::Detail && report.detailBand(band_.use))
             throw DefinitionError(where + ": a second detail band " + band_.use);
         report.bands.push_back(std::move(band_));

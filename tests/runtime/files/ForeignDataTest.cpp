@@ -15,7 +15,7 @@
 #include "core/Errors.h"
 
 using rt::DataFile;
-namespace Error = rt::Error;
+using rt::Error;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "testing/Headless.h"
 
 using rt::DataFile;
-namespace Error = rt::Error;
+using Error = rt::Error;
 
 namespace {
 

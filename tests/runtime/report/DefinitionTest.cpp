@@ -60,6 +60,10 @@ const BadDefinition badDefinitions[] = {
           {"type": "box", "border": "black", "at": [0,0,10,10]}]}]})", "colour must be #RRGGBB"},
     {"measure", R"({"detail": [0,0,100,100], "bands": [{"kind": "form", "controls": [
           {"type": "box", "at": [0,0,"wide",10]}]}]})", "thousandths of an inch"},
+    {"title as a number", R"({"detail": [0,0,100,100], "title": 5})", "\"title\": takes a text, not 5"},
+    {"font weight out of range", R"({"detail": [0,0,100,100], "font": {"weight": 1001}})", "not 1001"},
+    {"font size as a text", R"({"detail": [0,0,100,100], "font": {"size": "big"}})", "not \"big\""},
+    {"bands as an object", R"({"detail": [0,0,100,100], "bands": {"kind": "form"}})", "\"bands\": takes a list"},
 };
 
 class BadDefinitionTest : public ::testing::TestWithParam<BadDefinition> {};
