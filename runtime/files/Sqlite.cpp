@@ -124,8 +124,17 @@ Outcome<void> Connection::open(const std::string& path, OpenMode mode)
         return failure;
     }
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     return {};
 }
+
+Connection::Undefended::Undefended(Connection& db) : db_(db)
+{
+    sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+}
+
+Connection::Undefended::~Undefended() { sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr); }
 
 void Connection::close()
 {

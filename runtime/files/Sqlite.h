@@ -70,6 +70,21 @@ void useVfs(std::string name);
 
 class Connection {
 public:
+    // Every connection runs only SQL the program wrote: a function or virtual table that a
+    // file's schema names runs only if SQLite deems it harmless (trusted_schema off), and SQL
+    // that could corrupt a file on purpose is refused (defensive). The key repair alone needs
+    // the schema writable, for as long as this lives.
+    class Undefended {
+    public:
+        explicit Undefended(Connection& db);
+        ~Undefended();
+        Undefended(const Undefended&) = delete;
+        Undefended& operator=(const Undefended&) = delete;
+
+    private:
+        Connection& db_;
+    };
+
     Connection() = default;
     ~Connection();
     Connection(Connection&& other) noexcept;

@@ -13,6 +13,7 @@
 #include "Station.h"
 #include "StoreUnderTest.h"
 #include "core/Errors.h"
+#include "files/Sqlite.h"
 
 using rt::DataFile;
 using rt::Error;
@@ -217,5 +218,24 @@ INSTANTIATE_TEST_SUITE_P(Values, UnheldNumbers,
                                            UnheldNumber{"AFraction", "2.5"}, UnheldNumber{"AText", "'two'"},
                                            UnheldNumber{"Bytes", "x'02'"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Every connection runs only the program's SQL: what a file's schema names runs only if SQLite
+// deems it harmless, and no SQL may corrupt a file on purpose.
+TEST(ForeignSchemaConnection, OpensUntrustingAndDefensive)
+{
+    TempDir dir;
+    rt::files::Connection db;
+    ASSERT_TRUE(db.open(dir.file("any.db"), rt::files::OpenMode::ReadWriteCreate));
+    int defensive = -1, trusted = -1;
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(trusted, 0);
+    EXPECT_FALSE(db.exec("PRAGMA writable_schema = ON; DELETE FROM sqlite_master;"));
+}
 
 } // namespace
