@@ -19,6 +19,7 @@
 #include "core/MessageBoxes.h"
 #include "core/Window.h"
 #include "core/WindowRegistry.h"
+#include "report/FontFallback.h"
 
 namespace rt::qt {
 
@@ -38,6 +39,7 @@ QtFrontEnd::QtFrontEnd()
 {
     theFrontEnd = this;
     installAccessibility();
+    installFontFallbacks();
     BatonGuard guard;
     installFrontEnd(this);
 }

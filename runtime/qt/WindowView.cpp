@@ -258,6 +258,21 @@ void WindowView::linkPrompts()
     }
 }
 
+namespace {
+// A document opens wholly inside the frame's work area, its caption and close box in sight: a
+// window larger than the area (large fonts, a high scale, a small screen) is cut to it, and one
+// that would stick out is moved in. Its body scrolls or is cut; the user may enlarge it.
+QRect withinWorkArea(QRect placed, const QRect& area)
+{
+    if (area.isEmpty())
+        return placed;
+    placed.setSize(placed.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    return placed;
+}
+} // namespace
+
 void WindowView::placeWindow(const Window& window, QMainWindow* frame)
 {
     const Rect at = window.geometry();
@@ -282,9 +297,13 @@ void WindowView::placeWindow(const Window& window, QMainWindow* frame)
         }
         const int border = top_->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, top_);
         const int title = top_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top_);
-        top_->resize(client.width() + 2 * border, client.height() + title + border);
+        QRect placed(top_->pos(), QSize(client.width() + 2 * border, client.height() + title + border));
         if (at.x >= 0 && at.y >= 0)
-            top_->move(units_.toPixelsX(at.x), units_.toPixelsY(at.y));
+            placed.moveTopLeft(QPoint(units_.toPixelsX(at.x), units_.toPixelsY(at.y)));
+        if (area && area->isVisible())
+            placed = withinWorkArea(placed, area->viewport()->rect());
+        top_->resize(placed.size());
+        top_->move(placed.topLeft());
         return;
     }
     // A picture larger than the stated size grows the window: centre what is shown.
