@@ -57,6 +57,19 @@ protected:
     }
     std::string file(const char* name) const { return dir.path().toStdString() + "/" + name; }
 
+    // The person form changing the first person whose name begins with `name`.
+    rt::Window* openPerson(const std::string& name)
+    {
+        callDirect(call, REQ::CHANGE, UPDATEPROC, [name] {
+            clear(NPD);
+            rt::assignText(NPD.NAME, name);
+            zavo::peopleFile().setFromBuffer(zavo::KEY_NAME());
+            zavo::peopleFile().next();
+        });
+        return personForm();
+    }
+    DirectCall call;
+
     // The highlighted row after each of `presses` presses of `key`.
     Names highlightedAfter(rt::Window& w, int list, int key, int presses)
     {
@@ -108,14 +121,7 @@ TEST_F(ForeignNames, TheBrowseShowsEachPersonOnceEitherWay)
 
 TEST_F(ForeignNames, TheRelationListShowsEachRelationOnce)
 {
-    DirectCall call;
-    callDirect(call, REQ::CHANGE, UPDATEPROC, [] {
-        clear(NPD);
-        rt::assignText(NPD.NAME, "Ann Archer");
-        zavo::peopleFile().setFromBuffer(zavo::KEY_NAME());
-        zavo::peopleFile().next();
-    });
-    rt::Window* f = personForm();
+    rt::Window* f = openPerson("Ann Archer");
     ASSERT_NE(f, nullptr);
     const Names all = rows(RelationWidth);
     const int last = int(all.size()) - 1;
@@ -133,14 +139,7 @@ TEST_F(ForeignNames, TheRelationListShowsEachRelationOnce)
 // characters the form showed.
 TEST_F(ForeignNames, AChangedAddressKeepsTheWholeName)
 {
-    DirectCall call;
-    callDirect(call, REQ::CHANGE, UPDATEPROC, [] {
-        clear(NPD);
-        rt::assignText(NPD.NAME, "Person 03");
-        zavo::peopleFile().setFromBuffer(zavo::KEY_NAME());
-        zavo::peopleFile().next();
-    });
-    rt::Window* f = personForm();
+    rt::Window* f = openPerson("Person 03");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->text(PersonForm::NPD_NAME), shown(3, NameWidth));
     EXPECT_EQ(f->text(PersonForm::NPD_ADDR1), "Street 3a");

@@ -38,6 +38,7 @@ std::vector<Word> inReadingOrder(std::vector<Word> words)
 
 // ---- the name and address report
 
+
 TEST_F(ReportTest, NameAndAddressListsPeopleInStoredOrderWithTheirRelations)
 {
     GLO::PREVIEWREQ = 0;
@@ -46,10 +47,7 @@ TEST_F(ReportTest, NameAndAddressListsPeopleInStoredOrderWithTheirRelations)
            {"Mia Moon", "3 Moon Street", "Mtown", "Mland", 3},
            {"Bob Bee", "4 Bee Way", "Btown", "Bland", 2}},
           {{1, "Zoe"}, {2, "Carl"}, {1, "Ann"}, {7, "Orphan"}});
-    startReport(&REPORTBYNAME);
-    ticksToFinish();
-    EXPECT_EQ(GLO::RESPONSE, RESP::COMPLETED);
-    ASSERT_EQ(jobsPrinted(), 1);
+    printToTheEnd(&REPORTBYNAME);
     SKIP_WITHOUT_POPPLER();
     const PrintedJob printed = job();
     ASSERT_EQ(printed.pages.size(), 1u);
@@ -131,10 +129,7 @@ TEST_F(ReportTest, NameAndAddressPrintsEachLongRelationNameOnce)
                      "INSERT INTO records(FAMILYNBR, CHILDNAME) VALUES (1, 'Abcdefghijklmnopqrst-2'), "
                      "(1, 'Abcdefghijklmnopqrst-1'), (1, 'Abcdefghijklmnopqrst' || printf('%30s', '')), "
                      "(1, 'Zed'), (2, 'Abcdefghijklmnopqrst-3');");
-    startReport(&REPORTBYNAME);
-    ticksToFinish();
-    EXPECT_EQ(GLO::RESPONSE, RESP::COMPLETED);
-    ASSERT_EQ(jobsPrinted(), 1);
+    printToTheEnd(&REPORTBYNAME);
     SKIP_WITHOUT_POPPLER();
     const PrintedJob printed = job();
     ASSERT_EQ(printed.pages.size(), 1u);

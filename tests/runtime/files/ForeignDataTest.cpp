@@ -51,6 +51,21 @@ const ForeignRows Cases[] = {
      "uzcx", "zucx", {"A\xEF\xBF\xBD" "B", "C\xEF\xBF\xBD\xEF\xBF\xBD" "D", "Cy", "Bob"}},
 };
 
+// The notes read from here in `direction` until a read fails, at most ReadsAtMost.
+std::string notesRead(void (DataFile::*direction)(), std::vector<std::string>* names = nullptr)
+{
+    std::string notes;
+    for (int i = 0; i < ReadsAtMost; ++i) {
+        (items().*direction)();
+        if (rt::errorCode() != 0)
+            break;
+        notes += rt::clippedText(ITM.NOTE);
+        if (names)
+            names->push_back(itemName());
+    }
+    return notes;
+}
+
 class ForeignRowsTest : public ::testing::TestWithParam<std::tuple<Driver, ForeignRows>> {
 protected:
     void SetUp() override
@@ -78,18 +93,10 @@ protected:
         return driver() == Driver::Sqlite ? foreign::sqlite3(dir.file("ITEMS.db"), sql)
                                           : foreign::psql(store->database().url(), sql);
     }
-    // The notes read from here to the end in `direction`; stops at ReadsAtMost.
+    // The notes read from here to the end in `direction`.
     std::string readNotes(void (DataFile::*direction)(), std::vector<std::string>* names = nullptr)
     {
-        std::string notes;
-        for (int i = 0; i < ReadsAtMost; ++i) {
-            (items().*direction)();
-            if (rt::errorCode() != 0)
-                break;
-            notes += rt::clippedText(ITM.NOTE);
-            if (names)
-                names->push_back(itemName());
-        }
+        const std::string notes = notesRead(direction, names);
         EXPECT_EQ(rt::errorCode(), Error::EndOfFile) << notes;
         return notes;
     }
@@ -199,13 +206,7 @@ TEST_P(UnheldNumbers, AReadMeetingOneFailsWithTheLayoutError)
                                                GetParam().code + ", 'b'), ('Cy', 1, 'c');");
     for (auto direction : {&DataFile::next, &DataFile::previous}) {
         items().set(items().key("ITM:NAME"));
-        std::string notes;
-        for (int i = 0; i < ReadsAtMost; ++i) {
-            (items().*direction)();
-            if (rt::errorCode() != 0)
-                break;
-            notes += rt::clippedText(ITM.NOTE);
-        }
+        const std::string notes = notesRead(direction);
         EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration) << notes;
         EXPECT_EQ(notes, direction == &DataFile::next ? "a" : "c");
     }
