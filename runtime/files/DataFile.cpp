@@ -587,4 +587,14 @@ void rollback() { tell(DataFileAccess::rollback()); }
 
 bool inTransaction() { return currentStore().transaction() == TransactionState::Active; }
 
+bool transactionConflict()
+{
+    if (errorCode() == 0)
+        return false;
+    Error current(errorCode());
+    if (current.code == Error::FileSystemError)
+        current = Error::driver(fileError(), fileErrorCode());
+    return currentStore().conflicted(current);
+}
+
 } // namespace rt
