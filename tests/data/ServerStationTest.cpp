@@ -195,15 +195,20 @@ TEST(ServerConflict, ACascadeTheServerFailsToBreakADeadlockIsTriedAgain)
     TempDir dir;
     const StoreUnderTest store(Driver::Postgres, dir.path());
     seed(victimAndNeighbour());
-    SqlSession admin(store.database());
-    ASSERT_EQ(admin.exec("BEGIN; SELECT 1 FROM zavodem2 WHERE familynbr = 500 AND childname = 'Relation 1050' FOR UPDATE"), "");
+    SqlSession admin(store.database()), watcher(store.database());
+    // The server's deadlock check runs in the session that has waited longest: the cascade's,
+    // never the administrator's.
+    ASSERT_EQ(admin.exec("SET deadlock_timeout = '20s'; BEGIN; "
+                         "SELECT 1 FROM zavodem2 WHERE familynbr = 500 AND childname = 'Relation 1050' FOR UPDATE"),
+              "");
     Station cascade(otherStation(store.location(), {"cascade", "Victim", "0"}));
     // Until the cascade waits for the relation the administrator holds (seen from outside the
-    // administrator's transaction, which keeps the activity it saw first).
+    // administrator's transaction, which keeps the activity it saw first), and within the
+    // second the server waits before it checks for a deadlock.
     const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
                                 store.database().schema() + "' AND wait_event_type = 'Lock'";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (store.database().value(waiting) != "1")
+    while (watcher.value(waiting) != "1")
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the cascade never waited for the relation";
     admin.start("SELECT 1 FROM zavodem1 WHERE name = 'Victim' FOR UPDATE");
     EXPECT_EQ(admin.finish(), "") << "the server chose the administrator to break the deadlock";
