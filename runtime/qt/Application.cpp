@@ -4,11 +4,11 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "EndOnSignals.h"
 #include "QtFrontEnd.h"
 
 namespace rt::qt {
 
-namespace {
 void takeIdentity(const ProgramIdentity& identity)
 {
     if (!identity.desktopId.isEmpty()) {
@@ -18,7 +18,6 @@ void takeIdentity(const ProgramIdentity& identity)
     if (!identity.iconPath.isEmpty())
         QApplication::setWindowIcon(QIcon(identity.iconPath));
 }
-} // namespace
 
 int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity)
 {
@@ -29,6 +28,7 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
     // box belongs to their procedure), which would cancel the end after a halt.
     frontEnd->onQuit = [] { QCoreApplication::exit(0); };
+    EndOnSignals sessionEnd([] { QCoreApplication::exit(0); });
     LogicalThreads& threads = LogicalThreads::get();
     {
         BatonGuard guard;
@@ -52,6 +52,8 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     if (!halted)
         shutdownThreads();
     frontEnd.reset();
+    if (const int signal = sessionEnd.received())
+        return 128 + signal; // as a shell tells a program ended by a signal
     return halted.value_or(0);
 }
 

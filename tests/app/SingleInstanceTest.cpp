@@ -85,7 +85,7 @@ class Copies : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(runtime.isValid() && cache.isValid() && work.isValid());
+        ASSERT_TRUE(runtime.isValid() && cache.isValid() && work.isValid() && temp.isValid());
         runtimeDir = runtime.path();
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -97,7 +97,7 @@ protected:
         }
     }
 
-    QProcess* startCopy()
+    QProcess* startCopy(const QStringList& arguments = {})
     {
         auto* copy = new QProcess(&owner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -107,16 +107,17 @@ protected:
         else
             env.insert("XDG_RUNTIME_DIR", runtimeDir);
         env.insert("XDG_CACHE_HOME", cache.path());
+        env.insert("TMPDIR", temp.path());
         copy->setProcessEnvironment(env);
         copy->setWorkingDirectory(work.path());
-        copy->start(QStringLiteral(ZAVODEMO_PATH), {});
+        copy->start(QStringLiteral(ZAVODEMO_PATH), arguments);
         started.push_back(copy);
         return copy;
     }
 
     QString standIn() const { return cache.path() + "/zavodemo-runtime"; }
 
-    QTemporaryDir runtime, cache, work; // QTemporaryDir makes them 0700
+    QTemporaryDir runtime, cache, work, temp; // QTemporaryDir makes them 0700
     QString runtimeDir;                 // what XDG_RUNTIME_DIR says; empty: unset
     int argc = 1;
     char name[10] = "app_tests";
@@ -128,7 +129,18 @@ protected:
 
 } // namespace
 
-TEST_F(Copies, SecondCopyRestoresAndActivatesTheFirstAndEnds)
+// The second copy's own store is never opened: one told to use a server that cannot be reached
+// (nothing listens on port 1) raises the first all the same.
+struct SecondStart {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const SecondStart& c, std::ostream* os) { *os << c.name; }
+
+class SecondCopy : public Copies, public ::testing::WithParamInterface<SecondStart> {};
+
+TEST_P(SecondCopy, RestoresAndActivatesTheFirstAndEnds)
 {
     const QString socket = socketIn(runtimeDir);
     QProcess* first = startCopy();
@@ -138,7 +150,7 @@ TEST_F(Copies, SecondCopyRestoresAndActivatesTheFirstAndEnds)
     ASSERT_TRUE(eventually(socket, [](const auto& s) { return s.value("minimised") == 1; }));
 
     QTemporaryDir secondDir;
-    QProcess* second = startCopy();
+    QProcess* second = startCopy(GetParam().arguments);
     second->setWorkingDirectory(secondDir.path());
     ASSERT_TRUE(second->waitForFinished(5000)) << "the second copy did not end";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
@@ -151,6 +163,12 @@ TEST_F(Copies, SecondCopyRestoresAndActivatesTheFirstAndEnds)
     })) << "the first copy's frame was not restored and activated";
     EXPECT_EQ(first->state(), QProcess::Running);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, SecondCopy,
+    ::testing::Values(SecondStart{"SameFiles", {}},
+                      SecondStart{"UnreachableServer", {"--database", "postgresql://zavo@127.0.0.1:1/zavo"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a runtime folder that is not wholly the user's own is not used: the stand-in is
 
@@ -380,3 +398,84 @@ INSTANTIATE_TEST_SUITE_P(Lines, EndlessPeer,
                          ::testing::Values(EndlessLine{"no_newline_at_all", {}},
                                            EndlessLine{"after_a_good_command", "state\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- page images go with the run however it ends
+
+namespace {
+
+// The page-image folders in `folder`, with the number of files in each.
+QMap<QString, int> pageFolders(const QString& folder)
+{
+    QMap<QString, int> found;
+    for (const QString& name : QDir(folder).entryList({"zavo-pages-*"}, QDir::Dirs | QDir::Hidden))
+        found.insert(name, static_cast<int>(QDir(folder + "/" + name).entryList(QDir::Files).size()));
+    return found;
+}
+
+// A process id that no process has now: a child's, once it has ended and been reaped.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
+class SessionEnd : public Copies, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SessionEnd, WithAPreviewOpenTheProgramRemovesItsPageImagesAndEnds)
+{
+    QProcess filler;
+    filler.start(QStringLiteral(ZAVO_SAMPLE_DATA), {"--people", "40", "--dir", work.path()});
+    ASSERT_TRUE(filler.waitForFinished(30000) && filler.exitCode() == 0) << filler.readAllStandardError().toStdString();
+    const QString socket = socketIn(runtimeDir);
+    QProcess* copy = startCopy();
+    ASSERT_TRUE(copy->waitForStarted(5000));
+    ASSERT_TRUE(eventually(socket, showsItsFrame)) << "the copy shows no frame";
+    tell(socket, "choose ?REPORTNAMEITEM\n");
+    ASSERT_TRUE(eventually(socket, [](const auto& s) { return s.value("preview") == 1; }, 30000))
+        << "no preview opened";
+    const QMap<QString, int> before = pageFolders(temp.path());
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_GT(before.first(), 0) << "the preview's folder holds no page";
+
+    ::kill(static_cast<pid_t>(copy->processId()), GetParam());
+    ASSERT_TRUE(copy->waitForFinished(10000)) << "the program did not end";
+    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy->exitCode(), 128 + GetParam());
+    EXPECT_TRUE(pageFolders(temp.path()).isEmpty()) << "left " << pageFolders(temp.path()).firstKey().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
+
+TEST_F(Copies, AtStartThePageImagesOfEndedRunsAreRemovedAndNoOthers)
+{
+    const auto make = [this](const QString& name) {
+        QDir(temp.path()).mkdir(name);
+        QFile page(temp.path() + "/" + name + "/page0001.pic");
+        page.open(QIODevice::WriteOnly);
+        page.write("ZPG1");
+    };
+    const QString ended = QStringLiteral("zavo-pages-%1-AbC123").arg(endedProcess());
+    const QString running = QStringLiteral("zavo-pages-%1-XyZ789").arg(::getpid());
+    const QString unnumbered = QStringLiteral("zavo-pages-QwErTy");
+    for (const QString& name : {ended, running, unnumbered})
+        make(name);
+    // A link of the right name is not followed.
+    const QString linked = QStringLiteral("zavo-pages-%1-LiNk00").arg(endedProcess());
+    ASSERT_TRUE(QFile::link(temp.path() + "/" + running, temp.path() + "/" + linked));
+
+    QProcess* copy = startCopy();
+    ASSERT_TRUE(copy->waitForStarted(5000));
+    ASSERT_TRUE(eventually(socketIn(runtimeDir), showsItsFrame)) << "the copy shows no frame";
+    const QStringList left = pageFolders(temp.path()).keys();
+    EXPECT_FALSE(left.contains(ended)) << "an ended run's pages are still there";
+    EXPECT_TRUE(left.contains(running));
+    EXPECT_TRUE(left.contains(unnumbered));
+    EXPECT_TRUE(QFileInfo(temp.path() + "/" + linked).isSymLink());
+    EXPECT_EQ(QDir(temp.path() + "/" + running).entryList(QDir::Files).size(), 1);
+}
