@@ -285,7 +285,7 @@ class Keyboard(unittest.TestCase):
         keys("Escape")
         self.assert_focus_in("Browse Records", "table", "Escape in the person form")
 
-    def test_7_exit_asks_each_form_in_turn(self):
+    def test_9_exit_asks_each_form_in_turn(self):
         self.close_documents()
         self.open_browse()
         self.open_person_form()
@@ -324,7 +324,7 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(len(after - before), 1, f"one person changed: {after - before}")
         self.assertTrue(next(iter(after - before)).endswith("R"), "Yes saved the second form's typing, No dropped the first's")
 
-    def test_8_the_window_menu_moves_the_keyboard_out_of_a_form(self):
+    def test_7_the_window_menu_moves_the_keyboard_out_of_a_form(self):
         self.open_browse()
         self.open_browse()
         first = min(documents("Browse Records"), key=lambda d: d.extents()[:2]).extents()
