@@ -5,6 +5,7 @@
 #include "Events.h"
 #include "Window.h"
 #include "WindowRegistry.h"
+#include "Runtime.h"
 
 namespace rt {
 
@@ -17,13 +18,7 @@ std::int64_t steadyCentiseconds()
 }
 } // namespace
 
-Clock& Clock::get()
-{
-    static Clock* instance = new Clock; // never destroyed: threads may outlive main()
-    return *instance;
-}
-
-std::int64_t clock() { return Clock::get().now(); }
+std::int64_t clock() { return runtime().clock().now(); }
 
 void Clock::useManual(bool manual)
 {
@@ -38,7 +33,7 @@ std::int64_t Clock::now() const { return manual_ ? manualNow_ : steadyCentisecon
 void Clock::tickTimers()
 {
     const std::int64_t t = now();
-    for (Window* w : WindowRegistry::get().openWindows()) {
+    for (Window* w : runtime().windows().openWindows()) {
         if (w->timer() <= 0 || t < w->nextTimerDue)
             continue;
         // The next turn is due a period after this one was due, not after it was seen: the

@@ -49,7 +49,10 @@ enum class WhileSyncing {
 class QtFrontEnd : public QObject, public FrontEnd {
     Q_OBJECT
 public:
-    QtFrontEnd();           // installs itself as the runtime's front end
+    // Installs itself as the runtime's front end. `quit` runs on the Qt thread when the program
+    // must end (the first procedure returned, or a halt); without it the program's end is the
+    // caller's business (a test).
+    explicit QtFrontEnd(std::function<void()> quit = {});
     ~QtFrontEnd() override; // uninstalls itself
 
     static QtFrontEnd* instance();
@@ -81,8 +84,6 @@ public:
 
     // Set once a procedure ended the program after a halt.
     std::optional<int> haltCode() const;
-    // Runs on the Qt thread when the program must end (the first procedure returned, or a halt).
-    std::function<void()> onQuit;
 
     // ---- FrontEnd (procedure threads, baton held)
     void windowOpened(Window& window) override;
@@ -92,6 +93,7 @@ public:
     void standardAction(Window& window, int action) override;
     void cursorChanged() override;
     void endProgram(int exitCode) override;
+    void mainReturned() override;
 
     // Ask the Qt thread to end the program (any thread).
     void requestQuit();
@@ -113,6 +115,7 @@ private:
     void applyCursor(const std::string& designator);
     void runDeferred();
 
+    std::function<void()> quit_;
     std::mutex unitsMutex_;
     std::map<std::tuple<std::string, int, int>, DialogUnits> units_;
     mutable std::mutex pendingMutex_;

@@ -48,7 +48,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
 
 rt::Window* previewWindow()
 {
-    for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+    for (rt::Window* w : rt::runtime().windows().openWindows())
         if (w->structure() == PreviewStructure)
             return w;
     return nullptr;
