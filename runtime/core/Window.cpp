@@ -99,7 +99,7 @@ void Window::open()
             focus_ = c.field;
             break;
         }
-    nextTimerDue = runtime().clock().now() + timer_;
+    nextTimerDue_ = runtime().clock().now() + timer_;
     runtime().windows().opened(*this);
 }
 
@@ -402,7 +402,7 @@ void Window::setRange(int field, int low, int high)
 void Window::setImage(int field, std::string_view file)
 {
     if (Control* c = control(field)) {
-        setPicture(*c, file, duX, duY);
+        setPicture(*c, file, duX_, duY_);
         changed();
     }
 }
@@ -441,7 +441,20 @@ void Window::setTitle(std::string_view title)
 void Window::setTimer(int centiseconds)
 {
     timer_ = centiseconds;
-    nextTimerDue = runtime().clock().now() + centiseconds;
+    nextTimerDue_ = runtime().clock().now() + centiseconds;
+}
+
+bool Window::timerTurn(std::int64_t now)
+{
+    if (timer_ <= 0 || now < nextTimerDue_)
+        return false;
+    // The next turn is due a period after this one was due, not after it was seen: the front
+    // end's ticks and this clock's whole centiseconds drift against each other, and a tick seen
+    // a little late must not cost the next turn. After a longer stall the timer catches up by
+    // one turn, never in a burst.
+    const std::int64_t next = nextTimerDue_ + timer_;
+    nextTimerDue_ = next < now ? now : next;
+    return true;
 }
 
 std::string Window::statusText(int zone) const

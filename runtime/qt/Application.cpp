@@ -53,7 +53,12 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
 
 void raiseFrame()
 {
-    if (QtFrontEnd* fe = QtFrontEnd::instance())
+    QtFrontEnd* fe = nullptr;
+    {
+        BatonGuard guard;
+        fe = dynamic_cast<QtFrontEnd*>(frontEnd());
+    }
+    if (fe)
         fe->raiseFrame();
 }
 

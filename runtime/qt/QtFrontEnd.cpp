@@ -25,8 +25,6 @@
 namespace rt::qt {
 
 namespace {
-QtFrontEnd* theFrontEnd = nullptr;
-
 // The window `handle` while it exists (under the baton).
 Window* windowOf(int handle)
 {
@@ -38,7 +36,6 @@ Window* windowOf(int handle)
 QtFrontEnd::QtFrontEnd(std::function<void()> quit)
     : quit_(std::move(quit)), actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
-    theFrontEnd = this;
     installAccessibility();
     installFontFallbacks();
     BatonGuard guard;
@@ -57,10 +54,7 @@ QtFrontEnd::~QtFrontEnd()
     actions_.reset();
     if (waitCursorShown_)
         QApplication::restoreOverrideCursor();
-    theFrontEnd = nullptr;
 }
-
-QtFrontEnd* QtFrontEnd::instance() { return theFrontEnd; }
 
 // ---- FrontEnd callbacks: note what changed, never touch a widget here
 
@@ -77,8 +71,7 @@ void QtFrontEnd::windowOpened(Window& window)
 {
     // The procedure goes on measuring (an image's natural size) before the view exists.
     const DialogUnits units = unitsOf(window.font());
-    window.duX = units.x();
-    window.duY = units.y();
+    WindowMeasure::setDialogUnits(window, units.x(), units.y());
     noteWindow(window);
 }
 void QtFrontEnd::windowClosed(Window& window) { noteWindow(window); }

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ControlSink.h"
 #include "MessageBox.h"
 #include "Resources.h"
 #include "core/FrontEnd.h"
@@ -40,13 +41,7 @@ class StandardActions;
 class WindowKeys;
 class WindowView;
 
-// What deliver() does with input that arrives while a sync is updating the widgets.
-enum class WhileSyncing {
-    Defer, // a real user action (an edit accepted as the focus left): deliver it after the sync
-    Drop,  // an echo of the sync's own change (a programmatic activation or focus move)
-};
-
-class QtFrontEnd : public QObject, public FrontEnd {
+class QtFrontEnd : public QObject, public FrontEnd, public ControlSink {
     Q_OBJECT
 public:
     // Installs itself as the runtime's front end. `quit` runs on the Qt thread when the program
@@ -55,11 +50,9 @@ public:
     explicit QtFrontEnd(std::function<void()> quit = {});
     ~QtFrontEnd() override; // uninstalls itself
 
-    static QtFrontEnd* instance();
-
     // ---- Qt thread
     // Hands user input to the window `handle`; nothing when it is gone.
-    void deliver(int handle, std::function<void(Window&)> action, WhileSyncing when = WhileSyncing::Defer);
+    void deliver(int handle, std::function<void(Window&)> action, WhileSyncing when = WhileSyncing::Defer) override;
     bool syncing() const { return syncing_; }
     // Applies every change the procedures made since the last sync.
     void syncNow();
@@ -70,7 +63,7 @@ public:
     // again before the thread changes anything), and which one is active.
     void followInputStates();
     // Stores `rows` as the rows list `field` of window `handle` can show.
-    void reportRows(int handle, int field, int rows);
+    void reportRows(int handle, int field, int rows) override;
 
     // Pixels per dialog unit of a window font (any thread): one value per font for the whole
     // run, so what a procedure measures before its window is shown is what the window shows.

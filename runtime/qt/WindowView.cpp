@@ -107,8 +107,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
 {
     units_ = frontEnd.unitsOf(window.font());
     // The procedures measure in dialog units of this window's font.
-    window.duX = units_.x();
-    window.duY = units_.y();
+    WindowMeasure::setDialogUnits(window, units_.x(), units_.y());
     buildContainer(window, frame);
     describeForReaders(window, top_, [this](int field) { return controlWidget(field); });
     sync(window);
@@ -232,7 +231,7 @@ void WindowView::buildBody(Window& window)
         slot.field = c.field;
         slot.type = c.type;
         slot.toolbar = c.toolbar && toolbar_;
-        slot.control = createControlWidget(c, ControlLink(handle_, c.field), units_, font_,
+        slot.control = createControlWidget(c, ControlLink(frontEnd_, handle_, c.field), units_, font_,
                                            slot.toolbar ? toolbar_ : content_);
         slot.widget = slot.control->widget();
         slots_.push_back(slot);

@@ -149,10 +149,8 @@ void Headless::mainReturned() { programEnded_ = true; }
 
 void Headless::windowOpened(Window& window)
 {
-    if (units_) {
-        window.duX = units_->first;
-        window.duY = units_->second;
-    }
+    if (units_)
+        WindowMeasure::setDialogUnits(window, units_->first, units_->second);
 }
 
 } // namespace rt::testing

@@ -279,7 +279,7 @@ const std::vector<GestureCase>& gestureCases()
          [](TestSession& qt, Window&) { QTest::keyClick(widget<QAbstractSpinBox>(qt, Tools, "?PAGE"), Qt::Key_Up); }},
         {"region_clicked", Tools, [](Headless& h, Window& w) { h.click(w, REGION, 30, 20); },
          [](TestSession& qt, Window& w) {
-             const QPoint at(pixelIn(30, w.duX), pixelIn(20, w.duY));
+             const QPoint at(pixelIn(30, w.duX()), pixelIn(20, w.duY()));
              QTest::mouseClick(widget(qt, Tools, "?REGION"), Qt::LeftButton, {}, at);
          }},
         {"menu_item_chosen", Frame, [](Headless& h, Window& w) { h.choose(w, RUN); },
@@ -413,8 +413,8 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = runtime().windows().activeWindow()->duX;
-        duY = runtime().windows().activeWindow()->duY;
+        duX = runtime().windows().activeWindow()->duX();
+        duY = runtime().windows().activeWindow()->duY();
     }
     // The window's units come from its font, as on the desktop.
     const QFontMetricsF fm(qt.window(Form)->font());
@@ -590,8 +590,8 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = runtime().windows().activeWindow()->duX;
-        duY = runtime().windows().activeWindow()->duY;
+        duX = runtime().windows().activeWindow()->duX();
+        duY = runtime().windows().activeWindow()->duY();
     }
     QWidget* region = widget(qt, Tools, "?REGION");
     const QPoint inContent(pixelIn(150, duX), pixelIn(100, duY));
