@@ -242,6 +242,17 @@ void activate(Window& window)
         runtime().windows().activate(window);
 }
 
+void activateFrame(Window& frame, Window* shown)
+{
+    BatonGuard guard;
+    const Window* active = runtime().windows().activeWindow();
+    if (active && active->isOpen() && active->type() == WindowType::Document)
+        return;
+    Window& chosen = shown && shown->isOpen() ? *shown : frame;
+    if (chosen.isOpen() && !runtime().messageBoxes().pendingFor(chosen.ownerThread()))
+        runtime().windows().activate(chosen);
+}
+
 void closeBox(Window& window)
 {
     BatonGuard guard;

@@ -18,7 +18,7 @@ namespace rt {
 
 struct LogicalThread {
     int number = 0;
-    enum class State { Starting, Running, Waiting, Finished } state = State::Starting;
+    enum class State { Starting, Running, Waiting, Blocked, Finished } state = State::Starting;
     std::function<bool()> ready;
     std::condition_variable cv;
     pthread_t native{};
@@ -64,16 +64,34 @@ void* LogicalThreads::run(void* arg)
 void LogicalThreads::finished(LogicalThread& thread)
 {
     thread.state = LogicalThread::State::Finished;
+    reapFinished();
     if (thread.number == 1)
         if (FrontEnd* fe = frontEnd())
             fe->mainReturned();
     idleCv_.notify_all();
 }
 
+// A finished thread keeps its stack until it is joined. It set its state under the baton and
+// then only lets the baton go and returns, so whoever holds the baton now joins it at once.
+void LogicalThreads::reapFinished()
+{
+    if (terminating_)
+        return; // shutdown joins them all
+    const pthread_t self = pthread_self();
+    std::erase_if(threads_, [self](LogicalThread* t) {
+        if (t->state != LogicalThread::State::Finished || pthread_equal(t->native, self))
+            return false;
+        pthread_join(t->native, nullptr);
+        delete t;
+        return true;
+    });
+}
+
 int LogicalThreads::start(Procedure procedure, std::size_t stackBytes)
 {
     // Qt calls (painting pages, fonts) need far more than the 25000 bytes the procedures ask for.
     constexpr std::size_t minimumStack = 8u << 20;
+    reapFinished();
     auto* thread = new LogicalThread;
     thread->number = nextThread_++;
     auto* ctx = new StartContext{std::move(procedure), thread};
@@ -182,6 +200,26 @@ void LogicalThreads::shutdown(const std::function<void()>& forget)
         forget();
     terminating_ = false;
     nextThread_ = 1;
+}
+
+// ---- the baton let go around a blocking call
+
+WithoutBaton::WithoutBaton()
+{
+    LogicalThread* self = tlThread;
+    if (!self || !tlLock || !tlLock->owns_lock())
+        return;
+    lock_ = tlLock;
+    self->state = LogicalThread::State::Blocked;
+    lock_->unlock();
+}
+
+WithoutBaton::~WithoutBaton()
+{
+    if (!lock_)
+        return;
+    lock_->lock();
+    tlThread->state = LogicalThread::State::Running;
 }
 
 // ---- the baton for front ends

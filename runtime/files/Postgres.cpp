@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 #include "files/Sqlite.h"
 
 namespace rt::files {
@@ -34,7 +35,7 @@ Outcome<void> PgConnection::ready()
         return {};
     if (conn_)
         dropConnection(Error::driver(trimmed(PQerrorMessage(conn_.get())), "08006"));
-    conn_.reset(connectTo(url_));
+    conn_.reset(withoutBaton([&] { return connectTo(url_); }));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
         const Error failure = Error::driver(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
         conn_.reset();
@@ -44,8 +45,10 @@ Outcome<void> PgConnection::ready()
     PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr); // the server's chatter is no error
     const std::string timeout = lockTimeout(DefaultLockMilliseconds);
     const char* value = timeout.c_str();
-    return done(check(PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, &value,
-                                   nullptr, nullptr, 0),
+    return done(check(withoutBaton([&] {
+                          return PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr,
+                                              &value, nullptr, nullptr, 0);
+                      }),
                       true));
 }
 
@@ -91,13 +94,16 @@ Outcome<PgResult> PgConnection::run(const std::string& name, const std::string& 
     if (Outcome<void> connected = ready(); !connected)
         return std::move(connected).error();
     if (!prepared_.count(name)) {
-        Outcome<PgResult> p = check(PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr), false);
+        Outcome<PgResult> p = check(
+            withoutBaton([&] { return PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr); }),
+            false);
         if (!p)
             return p;
         prepared_.insert(name);
     }
     const std::vector<const char*> v = values(params);
-    return check(PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0), true);
+    return check(withoutBaton([&] { return PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0); }),
+                 true);
 }
 
 Outcome<PgResult> PgConnection::once(const std::string& sql, const PgParams& params)
@@ -105,27 +111,28 @@ Outcome<PgResult> PgConnection::once(const std::string& sql, const PgParams& par
     if (Outcome<void> connected = ready(); !connected)
         return std::move(connected).error();
     const std::vector<const char*> v = values(params);
-    return check(PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0), true);
+    return check(withoutBaton([&] { return PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0); }),
+                 true);
 }
 
 Outcome<void> PgConnection::exec(const std::string& sql)
 {
     if (Outcome<void> connected = ready(); !connected)
         return connected;
-    return done(check(PQexec(conn_.get(), sql.c_str()), true));
+    return done(check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true));
 }
 
 Outcome<void> PgConnection::copyIn(const std::string& copy, const std::string& data)
 {
     if (Outcome<void> connected = ready(); !connected)
         return connected;
-    PgResult start(PQexec(conn_.get(), copy.c_str()));
+    PgResult start(withoutBaton([&] { return PQexec(conn_.get(), copy.c_str()); }));
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
         return done(check(start.release(), false));
     const bool sent = PQputCopyData(conn_.get(), data.data(), int(data.size())) == 1;
     PQputCopyEnd(conn_.get(), sent ? nullptr : "the data could not be sent");
     Outcome<void> copied;
-    while (PGresult* r = PQgetResult(conn_.get())) {
+    while (PGresult* r = withoutBaton([&] { return PQgetResult(conn_.get()); })) {
         Outcome<PgResult> checked = check(r, false);
         if (copied && !checked)
             copied = checked.error();

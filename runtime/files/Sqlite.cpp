@@ -1,8 +1,14 @@
 #include "Sqlite.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 
 namespace rt::files {
 
@@ -127,7 +133,36 @@ Outcome<void> Connection::exec(std::string_view sql)
     return {};
 }
 
-void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+namespace {
+// Another station holds the file's lock: wait a little and try again, up to the timeout (in
+// `timeout`). The wait lets the baton go, so the windows and the other procedures go on
+// meanwhile; it only sleeps, so nothing of SQLite runs without the baton.
+int waitForLock(void* timeout, int count)
+{
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int last = static_cast<int>(std::size(delays)) - 1;
+    const int limit = static_cast<int>(reinterpret_cast<std::intptr_t>(timeout));
+    int waited = 0;
+    for (int i = 0; i < std::min(count, last); ++i)
+        waited += delays[i];
+    if (count > last)
+        waited += (count - last) * delays[last];
+    if (waited >= limit)
+        return 0;
+    const int delay = std::min(delays[std::min(count, last)], limit - waited);
+    WithoutBaton released;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
+}
+} // namespace
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    if (milliseconds <= 0)
+        sqlite3_busy_handler(db_, nullptr, nullptr);
+    else
+        sqlite3_busy_handler(db_, &waitForLock, reinterpret_cast<void*>(static_cast<std::intptr_t>(milliseconds)));
+}
 
 bool isCorruption(int code)
 {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "Arrangement.h"
 #include "Controls.h"
 #include "MenuBar.h"
 #include "Ownership.h"
@@ -26,6 +28,8 @@
 #include "core/Input.h"
 #include "core/Platform.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
+#include "core/Runtime.h"
 
 namespace rt::qt {
 
@@ -74,6 +78,11 @@ protected:
         event->ignore();
         view_.onCloseBox();
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMdiSubWindow::resizeEvent(event);
+        noteNormalSize(*this);
+    }
 
 private:
     WindowView& view_;
@@ -121,8 +130,10 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
             ownBy(*top_, frame);
         top_->show();
     }
-    if (QMdiSubWindow* sub = subWindow())
+    if (QMdiSubWindow* sub = subWindow()) {
         sub->showNormal();
+        noteNormalSize(*sub); // the size it opened with is the one Cascade gives back
+    }
 }
 
 WindowView::~WindowView()
@@ -513,12 +524,24 @@ void WindowView::bringForward()
     if (!top_)
         return;
     if (QMdiSubWindow* sub = subWindow()) {
+        // A document made active while an owned window had the keyboard brings the frame
+        // forward too, or the keys would stay in the window it came in front of.
+        if (QWidget* frame = sub->window(); frame != sub && !frame->isActiveWindow()) {
+            frame->raise();
+            frame->activateWindow();
+        }
         if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
             sub->mdiArea()->setActiveSubWindow(sub);
         return;
     }
     top_->raise();
     top_->activateWindow();
+}
+
+bool WindowView::inFront() const
+{
+    const QMdiSubWindow* sub = subWindow();
+    return sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
 }
 
 void WindowView::onSubWindowActivated(QMdiSubWindow* sub)
@@ -538,10 +561,17 @@ void WindowView::onActivated()
 {
     if (frontEnd_.syncing())
         return;
-    // The frame stands for its active document, as the desktop gives that one the focus.
-    if (mdi_ && mdi_->activeSubWindow())
-        if (auto* doc = mdi_->activeSubWindow()->property("zavoView").value<WindowView*>())
-            return doc->onActivated();
+    if (mdi_) {
+        // The frame stands for its active document, as the desktop gives that one the focus.
+        const WindowView* doc = mdi_->activeSubWindow() ? of(mdi_->activeSubWindow()) : nullptr;
+        const int shown = doc ? doc->handle() : 0;
+        frontEnd_.deliver(handle_, [shown](Window& frame) {
+            input::activateFrame(frame, runtime().windows().byHandle(shown));
+        }, WhileSyncing::Drop);
+        // The document the model keeps active comes back in front of the one Qt picked.
+        frontEnd_.followInputStates();
+        return;
+    }
     frontEnd_.deliver(handle_, [](Window& w) { input::activate(w); }, WhileSyncing::Drop);
 }
 
