@@ -6,11 +6,14 @@
 // One object owns every part that is global to the process (Runtime, reached by rt::runtime()):
 // the logical threads and their baton, the windows, the message boxes, the clock and the
 // installed front end; and, through RuntimePart, what a higher layer keeps for the whole run
-// (the data files' store and folder). Runtime::reset puts the runs' state back as a run
-// starts, between tests. What is global besides, and why, is listed in Runtime.cpp.
+// (the data files' store and folder, the print settings). Runtime::reset puts the state of a
+// run back as a run starts, between tests. What is global besides, and why, is listed in
+// Runtime.cpp.
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Clock.h"
@@ -24,10 +27,11 @@ namespace rt {
 
 class FrontEnd;
 
-// Something a higher layer keeps for the whole process (a choice made at the program's start:
-// the data files' store and folder), owned by the runtime. The core knows it only through this
-// interface, so no include runs up the layer line. A part is no business of Runtime::reset:
-// what it holds was chosen for the process (by a test: for the test, which puts it back).
+// Something a higher layer keeps for the whole process (a choice made at the program's start
+// or in "Print Setup ...": the data files' store and folder, the print settings), owned by the
+// runtime. The core knows it only through this interface, so no include runs up the layer
+// line. A part is no business of Runtime::reset: what it holds was chosen for the process (by
+// a test: for the test, which puts it back).
 class RuntimePart {
 public:
     virtual ~RuntimePart() = default;
@@ -42,6 +46,10 @@ public:
     WindowRegistry& windows() { return windows_; }
     MessageBoxes& messageBoxes() { return messageBoxes_; }
     Clock& clock() { return clock_; }
+    // The mouse cursor's designator (rt::setCursor) and what rt::halt runs before the end
+    // (rt::addShutdownHook): the state behind those free functions.
+    std::string& cursor() { return cursor_; }
+    std::vector<std::function<void()>>& shutdownHooks() { return shutdownHooks_; }
 
     // The installed front end; nullptr when none is. Replaced only before any procedure runs
     // or under the baton.
@@ -70,6 +78,8 @@ private:
     WindowRegistry windows_;
     MessageBoxes messageBoxes_;
     Clock clock_;
+    std::string cursor_;
+    std::vector<std::function<void()>> shutdownHooks_;
     FrontEnd* frontEnd_ = nullptr;
     std::mutex partsMutex_;
     std::vector<std::unique_ptr<RuntimePart>> parts_;
