@@ -87,12 +87,12 @@ private:
                                       QStringLiteral("Show the program's version and end.")};
     const QCommandLineOption database_{
         QStringLiteral("database"),
-        QStringLiteral("Keep the data on the PostgreSQL server at URL\n(postgresql://USER@HOST[:PORT]/DATABASE)."),
+        QStringLiteral("Keep the data on the PostgreSQL server at URL (postgresql://USER@HOST[:PORT]/DATABASE)."),
         QStringLiteral("URL")};
     const QCommandLineOption userData_{
         QStringLiteral("user-data"),
-        QStringLiteral("Keep the data files in your data folder, $XDG_DATA_HOME/zavodemo\n"
-                       "(~/.local/share/zavodemo), made when missing. The menu entry\nstarts the program so.")};
+        QStringLiteral("Keep the data files in your data folder, $XDG_DATA_HOME/zavodemo "
+                       "(~/.local/share/zavodemo), made when missing. The menu entry starts the program so.")};
 };
 } // namespace
 

@@ -577,4 +577,14 @@ void rollback() { tell(DataFileAccess::rollback()); }
 
 bool inTransaction() { return runtime().part<StoreState>().current().transaction() == TransactionState::Active; }
 
+bool transactionConflict()
+{
+    if (errorCode() == 0)
+        return false;
+    Error current(errorCode());
+    if (current.code == Error::FileSystemError)
+        current = Error::driver(fileError(), fileErrorCode());
+    return runtime().part<StoreState>().current().conflicted(current);
+}
+
 } // namespace rt

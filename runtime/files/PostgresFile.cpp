@@ -22,7 +22,8 @@ std::int64_t toInt(const char* text)
     return n;
 }
 
-enum Kind { SeekStart = 1, SeekFrom, ById, ByIdLocked, Insert, Update, Delete, Count, Duplicate, Size };
+enum Kind { SeekStart = 1, SeekFrom, ById, ByIdLocked, Insert, Update, Delete, Count, Duplicate, Size, LockOwner,
+            SeekStartLocked, SeekFromLocked };
 
 class PgStore;
 
@@ -57,6 +58,10 @@ private:
                               bool inclusive = false) const;
     std::string column(int field) const { return schema_.column(field); }
     std::string from() const { return quoted(schema_.table()); }
+    // The owners' table and column of an owned file.
+    std::string ownerTable() const { return quoted(lowerAscii(decl_.owner->file)); }
+    std::string ownerColumn() const { return quoted(lowerAscii(decl_.owner->ownerField)); }
+    Outcome<void> lockOwner(std::int64_t rowid);
     void readRow(PGresult* r, int row, Row& out) const;
     PgParams recordParams(const char* record) const;
     Outcome<Written> changed(Outcome<PgResult> r) const;
@@ -81,17 +86,15 @@ public:
     Outcome<void> mayWrite() override { return connection().mayWrite(); }
     Outcome<void> begin(int waitSeconds, const std::vector<FileDriver*>& files) override
     {
-        std::vector<std::string> tables;
         std::vector<std::atomic<std::uint64_t>*> writes;
-        for (FileDriver* f : files) {
-            tables.push_back(static_cast<PgFile*>(f)->table());
+        for (FileDriver* f : files)
             writes.push_back(static_cast<PgFile*>(f)->writes());
-        }
-        return connection().begin(waitSeconds, std::move(tables), std::move(writes));
+        return connection().begin(waitSeconds, std::move(writes));
     }
     void refuseBegin(const Error& why) override { connection().refuseBegin(why); }
     Outcome<void> commit() override { return connection().commit(); }
     Outcome<void> rollback() override { return connection().rollback(); }
+    bool conflicted(const Error& error) const override { return connection().conflicted(error); }
 
 private:
     std::string url_;
@@ -159,9 +162,13 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
 {
     const int key = c.order == Order::Key ? c.key : 0;
     const bool from = c.anchor == Anchor::At;
+    // Rows read inside a transaction are read to be written (a cascade's relations): locked,
+    // and one another station deletes meanwhile is passed over instead of failing the delete.
+    const bool locked = connection().transaction() == TransactionState::Active;
     const std::vector<std::string> terms = schema_.keyTerms(key);
     const char* dir = direction == Direction::Forward ? "" : " DESC";
-    const std::string name = statementName(from ? SeekFrom : SeekStart, key, direction, from && c.inclusive);
+    const Kind kind = from ? (locked ? SeekFromLocked : SeekFrom) : (locked ? SeekStartLocked : SeekStart);
+    const std::string name = statementName(kind, key, direction, from && c.inclusive);
     auto sql = [&] {
         std::string row, params, order;
         for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -175,7 +182,8 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
                                                              : (c.inclusive ? " <= " : " < ");
             s += " WHERE (" + row + ")" + op + "(" + params + ")";
         }
-        return s + " ORDER BY " + order + " LIMIT $" + std::to_string(from ? terms.size() + 1 : 1);
+        return s + " ORDER BY " + order + " LIMIT $" + std::to_string(from ? terms.size() + 1 : 1) +
+               (locked ? " FOR UPDATE" : "");
     };
     PgParams params;
     if (from) {
@@ -195,10 +203,26 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
     return {};
 }
 
+// Locks one owner of the row (in share: several stations may, a delete of the owner waits)
+// before the row itself, so that every transaction takes owners before what they own: a
+// cascade holding the owner and waiting for the row never meets one holding the row and
+// waiting for the owner.
+Outcome<void> PgFile::lockOwner(std::int64_t rowid)
+{
+    const std::string field = column(decl_.owner->field);
+    return done(connection().run(statementName(LockOwner),
+                                 "SELECT 1 FROM " + ownerTable() + " WHERE " + ownerColumn() + " = (SELECT " + field +
+                                     " FROM " + from() + " WHERE id = $1) LIMIT 1 FOR SHARE",
+                                 {std::to_string(rowid)}));
+}
+
 // Inside a transaction the row is read locked, so what is compared with it stays as read.
 Outcome<std::optional<Row>> PgFile::fetchRow(Cursor&, std::int64_t rowid)
 {
     const bool locked = connection().transaction() == TransactionState::Active;
+    if (locked && decl_.owner)
+        if (Outcome<void> owner = lockOwner(rowid); !owner)
+            return std::move(owner).error();
     Outcome<PgResult> r = connection().run(statementName(locked ? ByIdLocked : ById),
                                            "SELECT " + schema_.selectList() + " FROM " + from() + " WHERE id = $1" +
                                                (locked ? " FOR UPDATE" : ""),
@@ -239,17 +263,32 @@ Outcome<Written> PgFile::changed(Outcome<PgResult> r) const
     return Written{any, PQntuples(result) > 0 ? toInt(PQgetvalue(result, 0, 0)) : 0};
 }
 
+// An owned record is added only while one of its owners exists, and that owner is locked in
+// share until the add is committed: a delete of the owner (a cascade) waits for the add and
+// then deletes the record with the owner, or goes first and the add finds no owner.
 Outcome<Written> PgFile::insert(Cursor&, const char* record)
 {
     auto sql = [&] {
         std::string columns, params;
         for (std::size_t f = 1; f <= decl_.fields.size(); ++f) {
             columns += (f > 1 ? ", " : "") + column(int(f));
-            params += (f > 1 ? ", $" : "$") + std::to_string(f);
+            params += (f > 1 ? ", $" : "$") + std::to_string(f) +
+                      (decl_.fields[f - 1].type == FieldType::Text ? "::text" : "::smallint");
         }
-        return "INSERT INTO " + from() + " (" + columns + ") VALUES (" + params + ") RETURNING id";
+        const std::string into = "INSERT INTO " + from() + " (" + columns + ") ";
+        if (!decl_.owner)
+            return into + "VALUES (" + params + ") RETURNING id";
+        return "WITH owner AS (SELECT 1 FROM " + ownerTable() + " WHERE " + ownerColumn() + " = $" +
+               std::to_string(decl_.owner->field) + " LIMIT 1 FOR SHARE) " + into + "SELECT " + params +
+               " FROM owner RETURNING id";
     };
-    return changed(connection().run(statementName(Insert), sql(), recordParams(record)));
+    const PgParams params = recordParams(record);
+    Outcome<PgResult> r = connection().run(statementName(Insert), sql(), params);
+    if (r && PQntuples(r->get()) == 0)
+        return Error::driver(decl_.owner->file + " holds no record with " + decl_.owner->ownerField + " " +
+                                 params[std::size_t(decl_.owner->field - 1)].value_or(""),
+                             "23503");
+    return changed(std::move(r));
 }
 
 Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
