@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSignalBlocker>
@@ -394,11 +395,14 @@ QSize ImageControl::defaultSize(const Control& c, const Placing& placing) const
     return naturalSize();
 }
 
-void ImageControl::paintEvent(QPaintEvent*)
+void ImageControl::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A zoomed page is far larger than the window it scrolls in: only the part to be painted
+    // is drawn.
+    painter.setClipRect(event->rect());
     picture_.paint(painter, rect());
 }
 
