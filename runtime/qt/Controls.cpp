@@ -68,8 +68,7 @@ int pictureLength(const std::string& picture)
 
 void ControlLink::send(std::function<void(Window&, int)> action, WhileSyncing when) const
 {
-    if (QtFrontEnd* fe = QtFrontEnd::instance())
-        fe->deliver(handle_, [action = std::move(action), field = field_](Window& w) { action(w, field); }, when);
+    frontEnd_->deliver(handle_, [action = std::move(action), field = field_](Window& w) { action(w, field); }, when);
 }
 
 // ---- ControlWidget
