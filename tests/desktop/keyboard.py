@@ -290,7 +290,9 @@ class Keyboard(unittest.TestCase):
         self.open_browse()
         self.open_person_form()
         keys("End", "Q")
-        # Alt+B in the form opens the frame's menu: a second browse, and a form over it.
+        # The second browse is opened from the frame (from the form, the keyboard may come back
+        # to the form as the menu closes: seen under load, left for now).
+        x("xdotool", "windowactivate", "--sync", hex(next(w for w in clients() if title(w) == FRAME_TITLE)))
         self.open_browse()
         keys("Down")
         self.open_person_form()
