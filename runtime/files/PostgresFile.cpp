@@ -13,7 +13,12 @@
 namespace rt::files {
 
 namespace {
-std::string parameter(const Value& v) { return v.isText ? lowerAscii(v.text) : std::to_string(v.number); }
+// A key value as the index compares it; no value (the lowest, from a blank buffer) is the
+// lowest text, as the columns hold no NULL.
+std::string parameter(const Value& v)
+{
+    return v.isText() || v.kind == Value::Kind::Null ? lowerAscii(v.text) : std::to_string(v.number);
+}
 
 std::int64_t toInt(const char* text)
 {
@@ -62,8 +67,8 @@ private:
     std::string ownerTable() const { return quoted(lowerAscii(decl_.owner->file)); }
     std::string ownerColumn() const { return quoted(lowerAscii(decl_.owner->ownerField)); }
     Outcome<void> lockOwner(std::int64_t rowid);
-    void readRow(PGresult* r, int row, Row& out) const;
-    PgParams recordParams(const char* record) const;
+    Outcome<Row> readRow(PGresult* r, int row) const;
+    static PgParams recordParams(const Values& values);
     Outcome<Written> changed(Outcome<PgResult> r) const;
 
     PgStore& store_;
@@ -139,21 +144,29 @@ Outcome<Cursor*> PgFile::cursor()
     return *cursor;
 }
 
-void PgFile::readRow(PGresult* r, int row, Row& out) const
+// A row as read, its texts held as the SQLite driver holds them (Record.h: holdValue).
+Outcome<Row> PgFile::readRow(PGresult* r, int row) const
 {
+    Row out;
     out.rowid = toInt(PQgetvalue(r, row, 0));
     out.record.assign(decl_.recordSize, '\0');
-    char* record = out.record.data();
+    Values stored;
+    stored.reserve(decl_.fields.size());
     int column = 1;
+    std::string problem;
     for (const FieldDecl& f : decl_.fields) {
-        const char* value = PQgetvalue(r, row, column++);
-        if (f.type == FieldType::Text) {
-            assignText(record + f.offset, f.bytes(), f.width, std::string_view(value, std::strlen(value)));
-        } else {
-            const auto n = static_cast<std::int16_t>(toInt(value));
-            std::memcpy(record + f.offset, &n, sizeof n);
-        }
+        const char* value = PQgetvalue(r, row, column);
+        if (PQgetisnull(r, row, column++))
+            stored.push_back(Value::none());
+        else if (f.type == FieldType::Text)
+            stored.push_back(Value::ofText(std::string(value, std::strlen(value))));
+        else
+            stored.push_back(Value::ofNumber(toInt(value)));
+        if (!holdValue(f, stored.back(), out.record.data(), problem))
+            return Error::layout(schema_.table() + " record " + std::to_string(out.rowid) + ": " + problem);
     }
+    out.stored = differingValues(decl_, out.record.data(), std::move(stored));
+    return out;
 }
 
 // Entries after (or before) the anchor in the key's order, read by one row comparison that the
@@ -196,9 +209,10 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
     if (!r)
         return r.error();
     for (int i = 0; i < PQntuples(r->get()); ++i) {
-        Row row;
-        readRow(r->get(), i, row);
-        c.ahead.push_back(std::move(row));
+        Outcome<Row> row = readRow(r->get(), i);
+        if (!row)
+            return row.error();
+        c.ahead.push_back(std::move(*row));
     }
     return {};
 }
@@ -231,9 +245,10 @@ Outcome<std::optional<Row>> PgFile::fetchRow(Cursor&, std::int64_t rowid)
         return r.error();
     if (PQntuples(r->get()) == 0)
         return std::optional<Row>();
-    Row row;
-    readRow(r->get(), 0, row);
-    return std::optional<Row>(std::move(row));
+    Outcome<Row> row = readRow(r->get(), 0);
+    if (!row)
+        return row.error();
+    return std::optional<Row>(std::move(*row));
 }
 
 Outcome<std::int64_t> PgFile::records(Cursor&)
@@ -244,12 +259,14 @@ Outcome<std::int64_t> PgFile::records(Cursor&)
     return toInt(PQgetvalue(r->get(), 0, 0));
 }
 
-PgParams PgFile::recordParams(const char* record) const
+PgParams PgFile::recordParams(const Values& values)
 {
     PgParams params;
-    for (const FieldDecl& f : decl_.fields) {
-        const Value v = fieldValue(f, record);
-        params.push_back(v.isText ? v.text : std::to_string(v.number));
+    for (const Value& v : values) {
+        if (v.kind == Value::Kind::Null)
+            params.push_back(std::nullopt);
+        else
+            params.push_back(v.isText() ? v.text : std::to_string(v.number));
     }
     return params;
 }
@@ -282,8 +299,8 @@ Outcome<Written> PgFile::insert(Cursor&, const char* record)
                std::to_string(decl_.owner->field) + " LIMIT 1 FOR SHARE) " + into + "SELECT " + params +
                " FROM owner RETURNING id";
     };
-    const PgParams params = recordParams(record);
-    Outcome<PgResult> r = connection().run(statementName(Insert), sql(), params);
+    const PgParams params = recordParams(recordValues(decl_, record));
+    Outcome<PgResult> r = connection().write(statementName(Insert), sql(), params);
     if (r && PQntuples(r->get()) == 0)
         return Error::driver(decl_.owner->file + " holds no record with " + decl_.owner->ownerField + " " +
                                  params[std::size_t(decl_.owner->field - 1)].value_or(""),
@@ -291,7 +308,7 @@ Outcome<Written> PgFile::insert(Cursor&, const char* record)
     return changed(std::move(r));
 }
 
-Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
+Outcome<Written> PgFile::update(Cursor& c, std::int64_t rowid, const char* record)
 {
     auto sql = [&] {
         std::string assignments;
@@ -299,15 +316,15 @@ Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
             assignments += (f > 1 ? ", " : "") + column(int(f)) + " = $" + std::to_string(f);
         return "UPDATE " + from() + " SET " + assignments + " WHERE id = $" + std::to_string(decl_.fields.size() + 1);
     };
-    PgParams params = recordParams(record);
+    PgParams params = recordParams(writtenValues(decl_, record, c.currentRecord, c.currentStored));
     params.push_back(std::to_string(rowid));
-    return changed(connection().run(statementName(Update), sql(), params));
+    return changed(connection().write(statementName(Update), sql(), params));
 }
 
 Outcome<Written> PgFile::erase(Cursor&, std::int64_t rowid)
 {
-    return changed(connection().run(statementName(Delete), "DELETE FROM " + from() + " WHERE id = $1",
-                                    {std::to_string(rowid)}));
+    return changed(connection().write(statementName(Delete), "DELETE FROM " + from() + " WHERE id = $1",
+                                      {std::to_string(rowid)}));
 }
 
 Outcome<bool> PgFile::duplicate(Cursor&, int key, const Values& values, std::int64_t except)
@@ -347,7 +364,7 @@ Outcome<void> PgFile::appendAll(const std::vector<std::string>& records)
                 data += '\t';
             first = false;
             const Value v = fieldValue(f, record.data());
-            if (!v.isText) {
+            if (!v.isText()) {
                 data += std::to_string(v.number);
                 continue;
             }

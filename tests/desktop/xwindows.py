@@ -25,12 +25,13 @@ def title(window):
     return m.group(1) if m else ""
 
 
-def window_titled(text, timeout=10.0, prefix=False):
-    """The window titled `text` (or, with `prefix`, whose title starts with it)."""
+def window_titled(text, timeout=10.0, prefix=False, other_than=None):
+    """The window titled `text` (or, with `prefix`, whose title starts with it), other than
+    the window `other_than`."""
     deadline = time.time() + timeout
     while time.time() < deadline:
         for w in clients():
-            if title(w) == text or (prefix and title(w).startswith(text)):
+            if w != other_than and (title(w) == text or (prefix and title(w).startswith(text))):
                 return w
         time.sleep(0.1)
     raise AssertionError(f"no window titled {text!r}; shown: {[title(w) for w in clients()]}")
