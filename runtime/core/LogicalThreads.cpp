@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "Transitions.h"
 
 namespace rt {
 

@@ -1,6 +1,7 @@
 #include "files/ThreadTransaction.h"
 
 #include "core/Errors.h"
+#include "core/Transitions.h"
 
 namespace rt::files {
 
@@ -20,7 +21,7 @@ void ThreadTransaction::started(bool ok, std::vector<std::atomic<std::uint64_t>*
 {
     writes_ = std::move(writes);
     if (ok) {
-        state_ = TransactionState::Active;
+        transition(state_, {TransactionState::None}, TransactionState::Active);
         clearError();
         return;
     }
@@ -45,7 +46,7 @@ void ThreadTransaction::lost()
 
 void ThreadTransaction::enterFailed(bool lostWork)
 {
-    state_ = TransactionState::Failed;
+    transition(state_, {TransactionState::None, TransactionState::Active}, TransactionState::Failed);
     failedCode_ = errorCode();
     failedText_ = fileError();
     failedDriverCode_ = fileErrorCode();
