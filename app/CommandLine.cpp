@@ -32,12 +32,14 @@ public:
             QStringLiteral("ZAVO Printing Support Tools Demo: browse people by name, change them and their\n"
                            "relations in forms, and preview and print a name and address listing, two-up\n"
                            "labels and envelopes. The data files ZAVODEM1.db and ZAVODEM2.db are kept in\n"
-                           "the current folder unless --database names a PostgreSQL server."));
+                           "the current folder, or with --user-data in your data folder, unless\n"
+                           "--database names a PostgreSQL server."));
         // Qt's single-dash words (-platform xcb) are long options, as QApplication reads them.
         parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser_.addOption(help_);
         parser_.addOption(version_);
         parser_.addOption(database_);
+        parser_.addOption(userData_);
         for (const WindowSystemOption& option : WindowSystemOptions) {
             QCommandLineOption passed(QString::fromLatin1(option.name));
             if (option.takesValue)
@@ -60,8 +62,10 @@ public:
         } else if (parser_.isSet(version_)) {
             line.request = CommandLine::Request::Version;
             line.output = ProgramName + QLatin1Char(' ') + QStringLiteral(ZAVO_VERSION) + QLatin1Char('\n');
-        } else if (parser_.isSet(database_)) {
-            line.databaseUrl = parser_.value(database_).toStdString();
+        } else {
+            if (parser_.isSet(database_))
+                line.databaseUrl = parser_.value(database_).toStdString();
+            line.userDataFolder = parser_.isSet(userData_);
         }
         return line;
     }
@@ -71,7 +75,7 @@ private:
     {
         CommandLine line;
         line.request = CommandLine::Request::Refused;
-        line.output = QStringLiteral("%1: %2\nUsage: %1 [--database URL]\nTry '%1 --help' for more information.\n")
+        line.output = QStringLiteral("%1: %2\nUsage: %1 [--database URL] [--user-data]\nTry '%1 --help' for more information.\n")
                           .arg(ProgramName, complaint);
         return line;
     }
@@ -83,8 +87,12 @@ private:
                                       QStringLiteral("Show the program's version and end.")};
     const QCommandLineOption database_{
         QStringLiteral("database"),
-        QStringLiteral("Keep the data on the PostgreSQL server at URL\n(postgresql://USER@HOST[:PORT]/DATABASE)."),
+        QStringLiteral("Keep the data on the PostgreSQL server at URL (postgresql://USER@HOST[:PORT]/DATABASE)."),
         QStringLiteral("URL")};
+    const QCommandLineOption userData_{
+        QStringLiteral("user-data"),
+        QStringLiteral("Keep the data files in your data folder, $XDG_DATA_HOME/zavodemo "
+                       "(~/.local/share/zavodemo), made when missing. The menu entry starts the program so.")};
 };
 } // namespace
 

@@ -19,6 +19,7 @@ struct CommandLine {
     };
     Request request = Request::Run;
     std::optional<std::string> databaseUrl;  // `--database URL`, when given
+    bool userDataFolder = false;             // `--user-data`: the files in the user's data folder
     QString output;
 };
 

@@ -6,6 +6,7 @@
 
 #include "globals/Globals.h"
 #include "app/CommandLine.h"
+#include "app/DataFolder.h"
 #include "app/DataStore.h"
 #include "app/Main.h"
 #include "app/SingleInstance.h"
@@ -50,6 +51,7 @@ int programEntry(int argc, char** argv)
     const CommandLine line = readCommandLine(argc, argv);
     if (line.request != CommandLine::Request::Run)
         return answerCommandLine(line);
+    chooseDataFolder(line);
     // A store that cannot be used ends the run before anything is shown or written.
     std::string problem;
     if (!chooseDataStore(line.databaseUrl, problem)) {

@@ -16,6 +16,9 @@ namespace zavo {
 namespace {
 constexpr int claimWaitMs = 5000;  // two copies started together: the later one waits its turn
 constexpr int requestWaitMs = 2000; // a copy that does not take the request in time is left alone
+// The longest command line a peer may send; one that sends more without ending its line is
+// dropped, so no peer can make the listener hold what it sends.
+constexpr qint64 commandBytes = 256;
 
 SingleInstance::ExtraCommands& extraCommands()
 {
@@ -52,6 +55,12 @@ long peerUid(const QLocalSocket& socket)
         ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
         return -1;
     return static_cast<long>(cred.uid);
+}
+
+void drop(QLocalSocket* socket)
+{
+    socket->abort();
+    socket->deleteLater();
 }
 
 bool isOurs(const QLocalSocket& socket)
@@ -139,10 +148,10 @@ void SingleInstance::takeConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         if (!isOurs(*socket)) {
-            socket->abort();
-            socket->deleteLater();
+            drop(socket);
             continue;
         }
+        socket->setReadBufferSize(commandBytes);
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { takeCommand(socket); });
         if (socket->bytesAvailable() > 0)
@@ -153,13 +162,18 @@ void SingleInstance::takeConnection()
 void SingleInstance::takeCommand(QLocalSocket* socket)
 {
     while (socket->canReadLine()) {
-        const QByteArray command = socket->readLine(64).trimmed();
+        const QByteArray line = socket->readLine(commandBytes + 1);
+        if (!line.endsWith('\n'))
+            return drop(socket);
+        const QByteArray command = line.trimmed();
         if (command == "activate")
             rt::qt::raiseFrame();
         if (extraCommands())
             if (const std::optional<QByteArray> answer = extraCommands()(command))
                 socket->write(*answer);
     }
+    if (socket->bytesAvailable() >= commandBytes) // a line longer than any command
+        drop(socket);
 }
 
 } // namespace zavo

@@ -1,6 +1,7 @@
 #include "data/Warnings.h"
 
 #include <array>
+#include <filesystem>
 
 #include "core/Errors.h"
 #include "core/Events.h"
@@ -179,14 +180,24 @@ namespace {
 // The current error, or 0 when the last step left none.
 int outcome() { return rt::errorCode(); }
 
+// A file of the SQLite store is named by its whole path, so that a file that cannot be made
+// says in which folder; a server's table (no folder) by its name.
+std::string createdName(const rt::DataFile& file)
+{
+    const std::string path = file.path();
+    if (path.find('/') == std::string::npos)
+        return file.name();
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
 void createMissing(rt::DataFile& file)
 {
     file.create();
     if (outcome() != 0)
-        standardWarning(4, file.name());
+        standardWarning(4, createdName(file));
     file.open(rt::SharedReadWrite);
     if (outcome() != 0)
-        standardWarning(5, file.name());
+        standardWarning(5, createdName(file));
 }
 
 void rebuildKeys(rt::DataFile& file)

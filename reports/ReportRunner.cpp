@@ -278,6 +278,9 @@ private:
     void offerPreview()
     {
         report_->endPage();
+        // The envelope's run leaves its loop with the progress window still up: it goes now,
+        // so it neither covers the page nor keeps the keyboard from the preview.
+        window_->close();
         GLO::RESPONSE = PRINTPREVIEW(pages_, plan_.zoom);
         if (GLO::RESPONSE == RESP::COMPLETED)
             report_->setPrintPreviewed(true);

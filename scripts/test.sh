@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DZAVO_BUILD_BENCH=ON
+scripts/build.sh -DZAVO_BUILD_TESTS=ON -DZAVO_BUILD_BENCH=ON
 export QT_QPA_PLATFORM=offscreen
 jobs=${ZAVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300

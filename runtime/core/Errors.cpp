@@ -45,4 +45,11 @@ void setDriverError(const std::string& driverText, const std::string& driverCode
 
 void clearError() { setError(0); }
 
+void setError(const Error& error)
+{
+    current.code = error.code;
+    current.driverText = error.driverText;
+    current.driverCode = error.driverCode;
+}
+
 } // namespace rt

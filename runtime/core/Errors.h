@@ -3,6 +3,7 @@
 // Every file and list operation leaves its outcome here; the caller tests it at once.
 
 #include <string>
+#include <utility>
 
 namespace rt {
 
@@ -22,13 +23,30 @@ namespace rt {
     X(56, TransactionActive, "LOGOUT Already Active")          \
     X(90, FileSystemError, "File System Error")
 
-namespace Error {
-#define ZAVO_ERROR_CONSTANT(code, name, text) constexpr int name = code;
-ZAVO_ERRORS(ZAVO_ERROR_CONSTANT)
+// An error as a value: its code and, for error 90, the driver's own text and code. Its
+// constants are the codes (Error::FileNotFound). The file driver returns it inside its results;
+// the procedures meet it as their thread's current error.
+struct Error {
+#define ZAVO_ERROR_CONSTANT(code, name, text) static constexpr int name = code;
+    ZAVO_ERRORS(ZAVO_ERROR_CONSTANT)
 #undef ZAVO_ERROR_CONSTANT
-// The end of the file or of a key is "Record Not Available".
-constexpr int EndOfFile = RecordNotAvailable;
-} // namespace Error
+    // The end of the file or of a key is "Record Not Available".
+    static constexpr int EndOfFile = RecordNotAvailable;
+
+    explicit Error(int errorCode = NoError) : code(errorCode) {}
+    // Error 90 with the driver's own text and code.
+    static Error driver(std::string text, std::string driverCode)
+    {
+        Error e(FileSystemError);
+        e.driverText = std::move(text);
+        e.driverCode = std::move(driverCode);
+        return e;
+    }
+
+    int code;
+    std::string driverText;
+    std::string driverCode;
+};
 
 // The runtime's text for an error code ("Unknown Error" for a code not in the table).
 std::string errorText(int code);
@@ -44,5 +62,7 @@ void setError(int code);
 // Sets error 90 with the driver's own text and code.
 void setDriverError(const std::string& driverText, const std::string& driverCode);
 void clearError();
+// Sets the calling thread's current error from an error value.
+void setError(const Error& error);
 
 } // namespace rt

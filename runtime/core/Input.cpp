@@ -241,6 +241,17 @@ void activate(Window& window)
         WindowRegistry::get().activate(window);
 }
 
+void activateFrame(Window& frame, Window* shown)
+{
+    BatonGuard guard;
+    const Window* active = WindowRegistry::get().activeWindow();
+    if (active && active->isOpen() && active->type() == WindowType::Document)
+        return;
+    Window& chosen = shown && shown->isOpen() ? *shown : frame;
+    if (chosen.isOpen() && !MessageBoxes::get().pendingFor(chosen.ownerThread()))
+        WindowRegistry::get().activate(chosen);
+}
+
 void closeBox(Window& window)
 {
     BatonGuard guard;

@@ -38,6 +38,10 @@ void click(Window& window, int field, int x, int y);
 void focus(Window& window, int field);
 // The window became the active one.
 void activate(Window& window);
+// The frame became the active window (a click on it, or the window system giving it the
+// keyboard when an owned window closed). It stands for `shown`, the document it shows in
+// front (null when none); a document the program made active stays active.
+void activateFrame(Window& frame, Window* shown);
 // The close box, or the system's close command.
 void closeBox(Window& window);
 // A spin box's arrows: the value moves by `steps`, within its range.

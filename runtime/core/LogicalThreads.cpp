@@ -18,7 +18,7 @@ namespace rt {
 
 struct LogicalThread {
     int number = 0;
-    enum class State { Starting, Running, Waiting, Finished } state = State::Starting;
+    enum class State { Starting, Running, Waiting, Blocked, Finished } state = State::Starting;
     std::function<bool()> ready;
     std::condition_variable cv;
     pthread_t native{};
@@ -54,7 +54,7 @@ void* LogicalThreads::run(void* arg)
     std::unique_lock<std::mutex> lock(threads.baton_); // take the baton before running
     tlThread = ctx->thread;
     tlLock = &lock;
-    ctx->thread->state = LogicalThread::State::Running;
+    transition(ctx->thread->state, {LogicalThread::State::Starting}, LogicalThread::State::Running);
     try {
         ctx->procedure();
     } catch (const Terminated&) {
@@ -69,16 +69,34 @@ void* LogicalThreads::run(void* arg)
 
 void LogicalThreads::finished(LogicalThread& thread)
 {
-    thread.state = LogicalThread::State::Finished;
+    transition(thread.state, {LogicalThread::State::Running}, LogicalThread::State::Finished);
+    reapFinished();
     if (thread.number == 1 && onProgramEnd)
         onProgramEnd();
     idleCv_.notify_all();
+}
+
+// A finished thread keeps its stack until it is joined. It set its state under the baton and
+// then only lets the baton go and returns, so whoever holds the baton now joins it at once.
+void LogicalThreads::reapFinished()
+{
+    if (terminating_)
+        return; // shutdown joins them all
+    const pthread_t self = pthread_self();
+    std::erase_if(threads_, [self](LogicalThread* t) {
+        if (t->state != LogicalThread::State::Finished || pthread_equal(t->native, self))
+            return false;
+        pthread_join(t->native, nullptr);
+        delete t;
+        return true;
+    });
 }
 
 int LogicalThreads::start(Procedure procedure, std::size_t stackBytes)
 {
     // Qt calls (painting pages, fonts) need far more than the 25000 bytes the procedures ask for.
     constexpr std::size_t minimumStack = 8u << 20;
+    reapFinished();
     auto* thread = new LogicalThread;
     thread->number = nextThread_++;
     auto* ctx = new StartContext{std::move(procedure), thread};
@@ -125,11 +143,12 @@ void LogicalThreads::waitUntil(const std::function<bool()>& ready)
             return; // unwinding already: give the caller its default and go on unwinding
         throw Terminated{};
     }
+    assert(tlLock->owns_lock() && "a logical thread waits only while it holds the baton");
     self->ready = ready;
-    self->state = LogicalThread::State::Waiting;
+    transition(self->state, {LogicalThread::State::Running}, LogicalThread::State::Waiting);
     idleCv_.notify_all();
     self->cv.wait(*tlLock, [&] { return terminating_ || ready(); });
-    self->state = LogicalThread::State::Running;
+    transition(self->state, {LogicalThread::State::Waiting}, LogicalThread::State::Running);
     self->ready = nullptr;
     if (terminating_ && !ready() && std::uncaught_exceptions() == 0)
         throw Terminated{};
@@ -187,6 +206,26 @@ void LogicalThreads::shutdown(const std::function<void()>& forget)
         forget();
     terminating_ = false;
     nextThread_ = 1;
+}
+
+// ---- the baton let go around a blocking call
+
+WithoutBaton::WithoutBaton()
+{
+    LogicalThread* self = tlThread;
+    if (!self || !tlLock || !tlLock->owns_lock())
+        return;
+    lock_ = tlLock;
+    transition(self->state, {LogicalThread::State::Running}, LogicalThread::State::Blocked);
+    lock_->unlock();
+}
+
+WithoutBaton::~WithoutBaton()
+{
+    if (!lock_)
+        return;
+    lock_->lock();
+    transition(tlThread->state, {LogicalThread::State::Blocked}, LogicalThread::State::Running);
 }
 
 // ---- the baton for front ends

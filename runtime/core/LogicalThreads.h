@@ -2,15 +2,24 @@
 // Logical threads with one baton.
 //
 // Every procedure started with rt::start runs on an OS thread of its own, but only the thread
-// that holds the baton runs. A thread gives the baton up only inside the runtime's waits (the
-// event wait of Window::accept and the wait for a message box's answer) and takes it back
-// before the wait returns, so procedures share the globals without locks.
+// that holds the baton runs. A thread gives the baton up inside the runtime's waits (the event
+// wait of Window::accept and the wait for a message box's answer) and takes it back before the
+// wait returns, so procedures share the globals without locks. It also lets the baton go around
+// a blocking call that touches nothing the others share (rt::WithoutBaton: printing's hand-off,
+// a wait for another station's file lock, a server's answer), so those waits never freeze the
+// windows.
 //
-//     STARTING --take baton--> RUNNING --accept()/message()--> WAITING
-//        ^                       |  ^                              |
-//     rt::start            return |  +--- event posted / answer ----+
-//                                 v        (takes the baton back)
-//                              FINISHED
+//                            +--- WithoutBaton ---> BLOCKED ----+
+//                            |   (lets the baton go)   | call returns,
+//                            |                         v takes the baton back
+//     STARTING --take baton--> RUNNING <------------------------+
+//        ^                     |  ^  |
+//     rt::start         return |  |  +--accept()/message()--> WAITING
+//                              v  |                              |
+//                        FINISHED +--- event posted / answer ----+
+//                          |            (takes the baton back)
+//                          v
+//                        joined (by whoever next holds the baton)
 //
 // Front ends (the Qt thread, or a test acting as the user) are not logical threads: they take
 // the baton briefly (rt::BatonGuard) to read the model or to post what the user did.
@@ -66,6 +75,31 @@ private:
     std::function<void()> letGo_;
 };
 
+// Lets the calling logical thread's baton go for the scope's lifetime, around one blocking
+// call, and takes it back before the scope ends. Inside it the thread must touch nothing the
+// other threads share: no window, no model, no record buffer, no global; only what is its own
+// (its data file connection, a print job's thread) and what has locks of its own. Meanwhile the
+// other threads run, and the thread counts as busy, not idle. On a front-end thread (which
+// holds no baton of a logical thread) it does nothing.
+class WithoutBaton {
+public:
+    WithoutBaton();
+    ~WithoutBaton();
+    WithoutBaton(const WithoutBaton&) = delete;
+    WithoutBaton& operator=(const WithoutBaton&) = delete;
+
+private:
+    std::unique_lock<std::mutex>* lock_ = nullptr;
+};
+
+// Runs `call` with the baton let go (as WithoutBaton) and gives back what it returns.
+template <typename Call>
+decltype(auto) withoutBaton(Call&& call)
+{
+    WithoutBaton released;
+    return call();
+}
+
 struct LogicalThread;
 
 class LogicalThreads {
@@ -87,6 +121,9 @@ public:
     // Blocks (holding `lock` on the baton) until idle or `timeoutMs` passes; false on timeout.
     bool waitIdle(std::unique_lock<std::mutex>& lock, int timeoutMs);
     int liveThreads() const;
+    // Logical threads whose OS thread has not been joined yet (finished ones are joined as soon
+    // as another thread holds the baton).
+    int unjoinedThreads() const { return static_cast<int>(threads_.size()); }
 
     // Ends every waiting logical thread (they unwind with rt::Terminated) and joins them;
     // numbering starts again at 1. `forget` runs under the baton once they are gone.
@@ -97,8 +134,10 @@ public:
 
 private:
     LogicalThreads() = default;
+    friend class WithoutBaton;
     static void* run(void* start);
     void finished(LogicalThread& thread);
+    void reapFinished(); // under the baton
 
     std::mutex baton_;
     std::vector<LogicalThread*> threads_;

@@ -16,41 +16,41 @@ class BulkLoad::Writer {
 public:
     explicit Writer(std::vector<DataFile*> files) : files_(std::move(files)) {}
 
-    bool begin()
+    Outcome<void> begin()
     {
-        switch (files_.size()) {
-        case 1: logout(60, {files_[0]}); break;
-        case 2: logout(60, {files_[0], files_[1]}); break;
-        default: setError(Error::TransactionActive); return false; // the loader serves one or two files
-        }
-        open_ = errorCode() == 0;
-        return open_;
+        if (files_.empty() || files_.size() > 2)
+            return stop(Error(Error::TransactionActive)); // the loader serves one or two files
+        Outcome<void> begun = DataFileAccess::logout(60, files_);
+        open_ = begun.ok();
+        if (!begun)
+            stopped_ = begun.error();
+        return begun;
     }
 
-    bool add(DataFile& file)
+    Outcome<void> add(DataFile& file)
     {
         if (!open_)
-            return false;
+            return stopped_;
         FileDriver* driver = DataFileAccess::driver(file);
-        if (!driver || !driver->appendsInBulk()) {
-            file.add();
-            return ok();
-        }
+        if (!driver || !driver->appendsInBulk())
+            return kept(DataFileAccess::add(file));
         std::vector<std::string>& batch = pending_[&file];
         batch.emplace_back(DataFileAccess::buffer(file), file.declaration().recordSize);
-        return batch.size() < BatchRecords || flush(file);
+        if (batch.size() < BatchRecords)
+            return {};
+        return flush(file);
     }
 
-    bool finish()
+    Outcome<void> finish()
     {
         for (auto& [file, batch] : pending_)
-            if (!batch.empty() && !flush(*file))
-                return false;
+            if (!batch.empty())
+                if (Outcome<void> flushed = flush(*file); !flushed)
+                    return flushed;
         if (!open_)
-            return false;
+            return stopped_;
         open_ = false;
-        commit();
-        return errorCode() == 0;
+        return DataFileAccess::commit();
     }
 
     ~Writer()
@@ -60,40 +60,43 @@ public:
     }
 
 private:
-    bool flush(DataFile& file)
+    Outcome<void> flush(DataFile& file)
     {
         std::vector<std::string>& batch = pending_[&file];
-        const bool written = DataFileAccess::driver(file)->appendAll(batch);
+        Outcome<void> written = DataFileAccess::driver(file)->appendAll(batch);
         batch.clear();
-        return written || ok();
+        return kept(std::move(written));
     }
-    // Any failure rolls the whole load back, keeping the failure's error.
-    bool ok()
+    // Any failure rolls the whole load back; its error is the load's.
+    Outcome<void> kept(Outcome<void> step)
     {
-        if (errorCode() == 0)
-            return true;
-        const int code = errorCode();
-        const std::string text = fileError(), driverCode = fileErrorCode();
-        rollback();
+        if (step)
+            return step;
+        (void)DataFileAccess::rollback();
         open_ = false;
-        code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code);
-        return false;
+        return stop(step.error());
+    }
+    Error stop(const Error& why)
+    {
+        stopped_ = why;
+        return why;
     }
 
     std::vector<DataFile*> files_;
     std::map<DataFile*, std::vector<std::string>> pending_;
     bool open_ = false;
+    Error stopped_; // what ended the load before its finish
 };
 
 BulkLoad::BulkLoad(std::vector<DataFile*> files) : writer_(std::make_unique<Writer>(std::move(files)))
 {
-    writer_->begin();
+    tell(writer_->begin());
 }
 
 BulkLoad::~BulkLoad() = default;
 
-bool BulkLoad::add(DataFile& file) { return writer_->add(file); }
+bool BulkLoad::add(DataFile& file) { return tell(writer_->add(file)); }
 
-bool BulkLoad::finish() { return writer_->finish(); }
+bool BulkLoad::finish() { return tell(writer_->finish()); }
 
 } // namespace rt::files

@@ -31,6 +31,15 @@ constexpr int QuickScanFirstBatch = 12;
 constexpr int QuickScanLargestBatch = 64;
 
 enum class WriteKind { Add, Put, Remove };
+
+void startOrder(Cursor& c, Order order, int key)
+{
+    c.order = order;
+    c.key = key;
+    c.anchor = Anchor::Start;
+    c.ahead.clear();
+    c.justRead = false;
+}
 } // namespace
 
 // The driver-neutral half of a data file: its declaration and keys, whether it is open, and
@@ -65,14 +74,16 @@ public:
     const KeyDecl& keyDecl(int number) const { return decl.keys.at(number - 1); }
     // The driver for a whole-file step: a closed file follows the store chosen last.
     FileDriver& boundDriver();
-    Cursor* cursor();
+    Outcome<Cursor*> cursor();
 
-    void read(Direction direction);
-    bool fetch(Cursor& c, Direction direction, int count);
+    Outcome<void> read(Direction direction);
+    Outcome<void> fetch(Cursor& c, Direction direction, int count);
     void serve(Cursor& c, Row row);
     void anchorAt(Cursor& c, const char* record, std::int64_t rowid, bool inclusive);
-    bool writable(Cursor*& c);
-    void write(WriteKind kind);
+    Outcome<Cursor*> writable();
+    Outcome<void> write(WriteKind kind);
+    Outcome<void> open(int access);
+    Outcome<void> reget(const FileKey& key, const std::string& position);
 
 private:
     void validateDeclaration() const;
@@ -101,12 +112,10 @@ FileDriver& DataFile::Impl::boundDriver()
     return *driver;
 }
 
-Cursor* DataFile::Impl::cursor()
+Outcome<Cursor*> DataFile::Impl::cursor()
 {
-    if (!driver) {
-        setError(Error::FileNotOpen);
-        return nullptr;
-    }
+    if (!driver)
+        return Error(Error::FileNotOpen);
     return driver->cursor();
 }
 
@@ -128,7 +137,6 @@ void DataFile::Impl::serve(Cursor& c, Row row)
     c.currentRowid = row.rowid;
     c.currentRecord = std::move(row.record);
     c.justRead = true;
-    clearError();
 }
 
 // How many rows the next fetch reads: one outside a quick scan.
@@ -140,11 +148,12 @@ static int nextBatch(Cursor& c)
     return fetches < 2 ? QuickScanFirstBatch : std::min(QuickScanFirstBatch << std::min(fetches - 1, 4), QuickScanLargestBatch);
 }
 
-void DataFile::Impl::read(Direction direction)
+Outcome<void> DataFile::Impl::read(Direction direction)
 {
-    Cursor* c = cursor();
-    if (!c)
-        return;
+    const Outcome<Cursor*> reached = cursor();
+    if (!reached)
+        return reached.error();
+    Cursor* c = *reached;
     c->justRead = false;
     const bool usable = !c->ahead.empty() && c->aheadDirection == direction && c->aheadStamp == writes.load();
     if (!usable) {
@@ -154,92 +163,124 @@ void DataFile::Impl::read(Direction direction)
         if (!pastTheEnd) {
             c->aheadStamp = writes.load();
             c->aheadDirection = direction;
-            if (!fetch(*c, direction, nextBatch(*c))) {
+            if (Outcome<void> fetched = fetch(*c, direction, nextBatch(*c)); !fetched) {
                 c->ahead.clear();
-                return;
+                return fetched;
             }
         }
         if (c->ahead.empty()) {
             c->anchor = direction == Direction::Forward ? Anchor::AfterLast : Anchor::BeforeFirst;
-            setError(Error::EndOfFile);
-            return;
+            return Error(Error::EndOfFile);
         }
     }
     Row row = std::move(c->ahead.front());
     c->ahead.pop_front();
     serve(*c, std::move(row));
+    return {};
 }
 
 // A read that meets damaged keys is the program's to repair (the key warning and its rebuild);
 // a repaired file is read again. Inside a transaction the keys cannot be rebuilt (the
 // transaction holds the file), so the read fails and the transaction's owner rolls back.
-bool DataFile::Impl::fetch(Cursor& c, Direction direction, int count)
+Outcome<void> DataFile::Impl::fetch(Cursor& c, Direction direction, int count)
 {
-    if (driver->fetch(c, direction, count))
-        return true;
-    if (errorCode() != Error::KeysInvalid || !repairKeys || driver->store().transaction() != TransactionState::None)
-        return false;
+    Outcome<void> fetched = driver->fetch(c, direction, count);
+    if (fetched || fetched.error().code != Error::KeysInvalid || !repairKeys ||
+        driver->store().transaction() != TransactionState::None)
+        return fetched;
     c.ahead.clear();
     if (!repairKeys(*self))
-        return false;
+        return fetched;
     return driver->fetch(c, direction, count);
 }
 
 // ---- writing
 
-bool DataFile::Impl::writable(Cursor*& c)
+Outcome<Cursor*> DataFile::Impl::writable()
 {
-    c = cursor();
+    Outcome<Cursor*> c = cursor();
     if (!c)
-        return false;
-    if (readOnly) {
-        setError(Error::AccessDenied);
-        return false;
-    }
-    if (driver->store().refuseWrite())
-        return false;
-    c->ahead.clear();
-    c->justRead = false;
-    return true;
+        return c;
+    if (readOnly)
+        return Error(Error::AccessDenied);
+    if (Outcome<void> allowed = driver->store().mayWrite(); !allowed)
+        return std::move(allowed).error();
+    (*c)->ahead.clear();
+    (*c)->justRead = false;
+    return c;
 }
 
-// Every write ends the same way whatever the store: a failure leaves the driver's error and the
-// cursor as it was; a record gone meanwhile (deleted by another station) is error 35; otherwise
-// the current record is the one written (none after a delete).
-void DataFile::Impl::write(WriteKind kind)
+// Every write ends the same way whatever the store: a failure gives the driver's error and
+// leaves the cursor as it was; a record gone meanwhile (deleted by another station) is error
+// 35; otherwise the current record is the one written (none after a delete).
+Outcome<void> DataFile::Impl::write(WriteKind kind)
 {
-    Cursor* c = nullptr;
-    if (!writable(c))
-        return;
-    if (kind != WriteKind::Add && !c->hasCurrent) {
-        setError(Error::RecordNotAvailable);
-        return;
-    }
+    const Outcome<Cursor*> reached = writable();
+    if (!reached)
+        return reached.error();
+    Cursor* c = *reached;
+    if (kind != WriteKind::Add && !c->hasCurrent)
+        return Error(Error::RecordNotAvailable);
     const char* record = buffer();
     ++writes;
-    WriteOutcome outcome;
+    Outcome<Written> outcome = Written{};
     switch (kind) {
     case WriteKind::Add: outcome = driver->insert(*c, record); break;
     case WriteKind::Put: outcome = driver->update(*c, c->currentRowid, record); break;
     case WriteKind::Remove: outcome = driver->erase(*c, c->currentRowid); break;
     }
-    if (!outcome.done)
-        return;
+    if (!outcome)
+        return outcome.error();
     if (kind == WriteKind::Add) {
-        outcome.changed = true;
-        c->currentRowid = outcome.id;
+        outcome->changed = true;
+        c->currentRowid = outcome->id;
     }
     if (kind == WriteKind::Remove)
         c->hasCurrent = false;
-    if (!outcome.changed) {
-        setError(Error::RecordNotFound);
-        return;
-    }
+    if (!outcome->changed)
+        return Error(Error::RecordNotFound);
     if (kind != WriteKind::Remove) {
         c->hasCurrent = true;
         c->currentRecord.assign(record, decl.recordSize);
     }
-    clearError();
+    return {};
+}
+
+Outcome<void> DataFile::Impl::open(int access)
+{
+    std::lock_guard lock(openMutex);
+    if (state->generation.load() != 0)
+        return Error(Error::FileAlreadyOpen);
+    const bool asReadOnly = (access & 0x0F) == 0;
+    if (Outcome<void> opened = boundDriver().open(asReadOnly); !opened)
+        return opened;
+    readOnly = asReadOnly;
+    state->generation = gNextOpen++;
+    return {};
+}
+
+Outcome<void> DataFile::Impl::reget(const FileKey& key, const std::string& position)
+{
+    const Outcome<Cursor*> reached = cursor();
+    if (!reached)
+        return reached.error();
+    Cursor* c = *reached;
+    // A failed re-read leaves no record current, so a change or delete that follows can never
+    // hit the record read before it.
+    c->hasCurrent = false;
+    c->justRead = false;
+    Values values;
+    std::int64_t rowid = 0;
+    if (!decodePosition(position, decl, key.number(), values, rowid))
+        return Error(Error::RecordNotFound);
+    Outcome<std::optional<Row>> row = driver->fetchRow(*c, rowid);
+    if (!row)
+        return row.error();
+    if (!*row)
+        return Error(Error::RecordNotFound);
+    startOrder(*c, Order::Key, key.number());
+    serve(*c, std::move(**row));
+    return {};
 }
 
 // ---- DataFile
@@ -263,21 +304,9 @@ const FileKey& DataFile::key(std::string_view label) const
 
 const std::vector<const FileKey*>& DataFile::keys() const { return d_->keys; }
 
-void DataFile::open(int access)
-{
-    std::lock_guard lock(d_->openMutex);
-    if (isOpen()) {
-        setError(Error::FileAlreadyOpen);
-        return;
-    }
-    const bool readOnly = (access & 0x0F) == 0;
-    d_->boundDriver().open(readOnly);
-    if (errorCode() != 0)
-        return;
-    d_->readOnly = readOnly;
-    d_->state->generation = gNextOpen++;
-    clearError();
-}
+// Each operation below sets the calling thread's current error once, on its way out.
+
+void DataFile::open(int access) { tell(d_->open(access)); }
 
 void DataFile::create()
 {
@@ -286,7 +315,7 @@ void DataFile::create()
         setError(Error::FileAlreadyOpen);
         return;
     }
-    d_->boundDriver().create();
+    tell(d_->boundDriver().create());
 }
 
 void DataFile::close()
@@ -301,7 +330,7 @@ bool DataFile::isOpen() const { return d_->state->generation.load() != 0; }
 void DataFile::build()
 {
     std::lock_guard lock(d_->openMutex);
-    d_->boundDriver().build();
+    tell(d_->boundDriver().build());
 }
 
 std::string DataFile::name() const { return d_->decl.name; }
@@ -314,66 +343,60 @@ std::string DataFile::path() const
 
 std::int64_t DataFile::records()
 {
-    Cursor* c = d_->cursor();
-    return c ? d_->driver->records(*c) : 0;
+    const Outcome<Cursor*> c = d_->cursor();
+    if (!c)
+        return tell(Outcome<std::int64_t>(c.error()), 0);
+    return tell(d_->driver->records(**c), 0);
 }
 
 std::int64_t DataFile::bytes()
 {
-    Cursor* c = d_->cursor();
+    const Outcome<Cursor*> c = d_->cursor();
     if (!c)
-        return 0;
-    clearError();
-    if (c->justRead)
-        return std::int64_t(d_->decl.declaredRecordSize());
-    return d_->driver->storedBytes();
+        return tell(Outcome<std::int64_t>(c.error()), 0);
+    if ((*c)->justRead)
+        return tell(Outcome<std::int64_t>(std::int64_t(d_->decl.declaredRecordSize())), 0);
+    return tell(d_->driver->storedBytes(), 0);
 }
-
-namespace {
-void startOrder(Cursor& c, Order order, int key)
-{
-    c.order = order;
-    c.key = key;
-    c.anchor = Anchor::Start;
-    c.ahead.clear();
-    c.justRead = false;
-}
-} // namespace
 
 void DataFile::set()
 {
-    if (Cursor* c = d_->cursor()) {
-        startOrder(*c, Order::File, 0);
-        clearError();
-    }
+    const Outcome<Cursor*> c = d_->cursor();
+    if (c)
+        startOrder(**c, Order::File, 0);
+    tell(done(c));
 }
 
 void DataFile::set(const FileKey& key)
 {
-    if (Cursor* c = d_->cursor()) {
-        startOrder(*c, Order::Key, key.number());
-        clearError();
-    }
+    const Outcome<Cursor*> c = d_->cursor();
+    if (c)
+        startOrder(**c, Order::Key, key.number());
+    tell(done(c));
 }
 
 void DataFile::setFromBuffer(const FileKey& key)
 {
-    if (Cursor* c = d_->cursor()) {
-        startOrder(*c, Order::Key, key.number());
-        d_->anchorAt(*c, d_->buffer(), LowestRowid, true);
-        clearError();
+    const Outcome<Cursor*> c = d_->cursor();
+    if (c) {
+        startOrder(**c, Order::Key, key.number());
+        d_->anchorAt(**c, d_->buffer(), LowestRowid, true);
     }
+    tell(done(c));
 }
 
-void DataFile::next() { d_->read(Direction::Forward); }
+void DataFile::next() { tell(d_->read(Direction::Forward)); }
 
-void DataFile::previous() { d_->read(Direction::Backward); }
+void DataFile::previous() { tell(d_->read(Direction::Backward)); }
 
 std::string DataFile::position(const FileKey& key) const
 {
-    Cursor* c = d_->cursor();
-    if (!c || !c->hasCurrent)
-        return {};
+    const Outcome<Cursor*> reached = d_->cursor();
+    if (!reached)
+        return tell(Outcome<std::string>(reached.error()), "");
+    const Cursor* c = *reached;
+    if (!c->hasCurrent)
+        return {}; // the current error as it was: there is nothing to name
     clearError();
     return encodePosition(key.number(), keyValues(d_->decl, d_->keyDecl(key.number()), c->currentRecord.data()),
                           c->currentRowid);
@@ -381,9 +404,12 @@ std::string DataFile::position(const FileKey& key) const
 
 void DataFile::reset(const FileKey& key, const std::string& position)
 {
-    Cursor* c = d_->cursor();
-    if (!c)
+    const Outcome<Cursor*> reached = d_->cursor();
+    if (!reached) {
+        tell(done(reached));
         return;
+    }
+    Cursor* c = *reached;
     Values values;
     std::int64_t rowid = 0;
     if (!decodePosition(position, d_->decl, key.number(), values, rowid)) {
@@ -398,64 +424,40 @@ void DataFile::reset(const FileKey& key, const std::string& position)
     clearError();
 }
 
-void DataFile::reget(const FileKey& key, const std::string& position)
-{
-    Cursor* c = d_->cursor();
-    if (!c)
-        return;
-    // A failed re-read leaves no record current, so a change or delete that follows can never
-    // hit the record read before it.
-    c->hasCurrent = false;
-    c->justRead = false;
-    Values values;
-    std::int64_t rowid = 0;
-    if (!decodePosition(position, d_->decl, key.number(), values, rowid)) {
-        setError(Error::RecordNotFound);
-        return;
-    }
-    Row row;
-    switch (d_->driver->fetchRow(*c, rowid, row)) {
-    case Found::No: setError(Error::RecordNotFound); return;
-    case Found::Failed: return;
-    case Found::Yes: break;
-    }
-    startOrder(*c, Order::Key, key.number());
-    d_->serve(*c, std::move(row));
-}
+void DataFile::reget(const FileKey& key, const std::string& position) { tell(d_->reget(key, position)); }
 
 void DataFile::forgetCurrent()
 {
-    if (Cursor* c = d_->cursor()) {
-        c->hasCurrent = false;
-        c->justRead = false;
-        clearError();
+    const Outcome<Cursor*> c = d_->cursor();
+    if (c) {
+        (*c)->hasCurrent = false;
+        (*c)->justRead = false;
     }
+    tell(done(c));
 }
 
-void DataFile::add() { d_->write(WriteKind::Add); }
+void DataFile::add() { tell(d_->write(WriteKind::Add)); }
 
-void DataFile::put() { d_->write(WriteKind::Put); }
+void DataFile::put() { tell(d_->write(WriteKind::Put)); }
 
-void DataFile::remove() { d_->write(WriteKind::Remove); }
+void DataFile::remove() { tell(d_->write(WriteKind::Remove)); }
 
 bool DataFile::duplicate(const FileKey& key)
 {
-    Cursor* c = d_->cursor();
-    if (!c)
-        return false;
+    const Outcome<Cursor*> reached = d_->cursor();
+    if (!reached)
+        return tell(Outcome<bool>(reached.error()), false);
+    Cursor* c = *reached;
     const Values values = keyValues(d_->decl, d_->keyDecl(key.number()), d_->buffer());
-    const Found found = d_->driver->duplicate(*c, key.number(), values, c->hasCurrent ? c->currentRowid : LowestRowid);
-    if (found == Found::Failed)
-        return false;
-    clearError();
-    return found == Found::Yes;
+    return tell(d_->driver->duplicate(*c, key.number(), values, c->hasCurrent ? c->currentRowid : LowestRowid), false);
 }
 
 std::string DataFile::send(std::string_view command)
 {
-    Cursor* c = d_->cursor();
-    if (!c)
-        return {};
+    const Outcome<Cursor*> reached = d_->cursor();
+    if (!reached)
+        return tell(Outcome<std::string>(reached.error()), "");
+    Cursor* c = *reached;
     clearError();
     auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -492,6 +494,8 @@ FileDriver* DataFileAccess::driver(DataFile& file) { return file.d_->driver.get(
 
 const char* DataFileAccess::buffer(DataFile& file) { return file.d_->buffer(); }
 
+Outcome<void> DataFileAccess::add(DataFile& file) { return file.d_->write(WriteKind::Add); }
+
 // ---- reads together
 
 struct ReadTogether::Held {
@@ -524,10 +528,9 @@ thread_local std::vector<CurrentAtBegin> tlCurrentAtBegin;
 
 void restoreCurrentRecords()
 {
-    const int code = errorCode();
-    const std::string text = fileError(), driverCode = fileErrorCode();
     for (CurrentAtBegin& saved : tlCurrentAtBegin) {
-        if (Cursor* c = saved.file->cursor()) {
+        if (const Outcome<Cursor*> reached = saved.file->cursor()) {
+            Cursor* c = *reached;
             c->hasCurrent = saved.hasCurrent;
             c->currentRowid = saved.rowid;
             c->currentRecord = std::move(saved.record);
@@ -535,45 +538,52 @@ void restoreCurrentRecords()
         }
     }
     tlCurrentAtBegin.clear();
-    code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code);
 }
 } // namespace
 
-void logout(int waitSeconds, std::initializer_list<DataFile*> files)
+Outcome<void> DataFileAccess::logout(int waitSeconds, const std::vector<DataFile*>& files)
 {
-    Store& store = files.size() > 0 && (*files.begin())->d_->driver ? (*files.begin())->d_->driver->store() : currentStore();
-    if (store.transaction() != TransactionState::None) {
-        setError(Error::TransactionActive);
-        return;
-    }
+    Store& store = !files.empty() && files.front()->d_->driver ? files.front()->d_->driver->store() : currentStore();
+    if (store.transaction() != TransactionState::None)
+        return Error(Error::TransactionActive);
     std::vector<FileDriver*> drivers;
     tlCurrentAtBegin.clear();
     for (DataFile* file : files) {
-        const Cursor* c = file->d_->cursor();
+        const Outcome<Cursor*> c = file->d_->cursor();
         if (!c) {
-            store.refuseBegin(); // every write fails until the transaction ends
-            return;
+            store.refuseBegin(c.error()); // every write fails until the transaction ends
+            return c.error();
         }
         drivers.push_back(file->d_->driver.get());
-        tlCurrentAtBegin.push_back({file->d_.get(), c->hasCurrent, c->currentRowid, c->currentRecord});
+        tlCurrentAtBegin.push_back({file->d_.get(), (*c)->hasCurrent, (*c)->currentRowid, (*c)->currentRecord});
     }
-    store.begin(waitSeconds, drivers);
+    return store.begin(waitSeconds, drivers);
 }
 
-void commit()
+Outcome<void> DataFileAccess::commit()
 {
-    currentStore().commit();
+    Outcome<void> committed = currentStore().commit();
     // A commit that fails has rolled back.
-    if (errorCode() != 0)
+    if (!committed)
         restoreCurrentRecords();
     tlCurrentAtBegin.clear();
+    return committed;
 }
 
-void rollback()
+Outcome<void> DataFileAccess::rollback()
 {
     restoreCurrentRecords();
-    currentStore().rollback();
+    return currentStore().rollback();
 }
+
+void logout(int waitSeconds, std::initializer_list<DataFile*> files)
+{
+    tell(DataFileAccess::logout(waitSeconds, std::vector<DataFile*>(files)));
+}
+
+void commit() { tell(DataFileAccess::commit()); }
+
+void rollback() { tell(DataFileAccess::rollback()); }
 
 bool inTransaction() { return currentStore().transaction() == TransactionState::Active; }
 

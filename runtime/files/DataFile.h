@@ -149,7 +149,6 @@ public:
     class Impl;
 
 private:
-    friend void logout(int waitSeconds, std::initializer_list<DataFile*> files);
     friend struct files::DataFileAccess;
     std::unique_ptr<Impl> d_;
 };

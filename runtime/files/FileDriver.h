@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/Cursor.h"
 #include "files/DataFile.h"
+#include "files/Outcome.h"
 
 namespace rt::files {
 
@@ -29,56 +31,61 @@ struct FileIdentity {
     std::atomic<std::uint64_t>* writes; // bumped by a rollback: read-ahead is stale then
 };
 
-// How a write went: `done` false with the error left; `changed` false when the record was no
-// longer there; `id` the identity of an added record.
-struct WriteOutcome {
-    bool done = false;
+// How a write that ran went: `changed` false when the record was no longer there; `id` the
+// identity of an added record.
+struct Written {
     bool changed = false;
     std::int64_t id = 0;
 };
-
-enum class Found { Yes, No, Failed };
 
 enum class TransactionState { None, Active, Failed };
 
 class Store;
 
+// Every step returns its outcome: its value, or the error that stopped it.
 class FileDriver {
 public:
     virtual ~FileDriver() = default;
     virtual Store& store() = 0;
 
-    // ---- the file as a whole; each leaves the error
-    virtual void open(bool readOnly) = 0; // 2 missing, 46 keys invalid, 47 layout differs
-    virtual void create() = 0;
-    virtual void build() = 0;
+    // ---- the file as a whole
+    virtual Outcome<void> open(bool readOnly) = 0; // 2 missing, 46 keys invalid, 47 layout differs
+    virtual Outcome<void> create() = 0;
+    virtual Outcome<void> build() = 0;
     virtual std::string path() const = 0; // where the file lives (the open one, once open)
-    virtual std::int64_t storedBytes() = 0;
+    virtual Outcome<std::int64_t> storedBytes() = 0;
 
-    // ---- the calling thread; each leaves the error on failure
-    // The thread's cursor, null with the error when the file is not open or not reachable.
-    virtual Cursor* cursor() = 0;
+    // ---- the calling thread
+    // The thread's cursor; an error when the file is not open or not reachable.
+    virtual Outcome<Cursor*> cursor() = 0;
     // Appends up to `count` rows after (or before) the cursor's anchor to its read-ahead.
-    virtual bool fetch(Cursor& c, Direction direction, int count) = 0;
-    virtual Found fetchRow(Cursor& c, std::int64_t rowid, Row& row) = 0;
-    virtual std::int64_t records(Cursor& c) = 0;
-    virtual WriteOutcome insert(Cursor& c, const char* record) = 0;
-    virtual WriteOutcome update(Cursor& c, std::int64_t rowid, const char* record) = 0;
-    virtual WriteOutcome erase(Cursor& c, std::int64_t rowid) = 0;
+    virtual Outcome<void> fetch(Cursor& c, Direction direction, int count) = 0;
+    // The row of that identity; nullopt when there is none.
+    virtual Outcome<std::optional<Row>> fetchRow(Cursor& c, std::int64_t rowid) = 0;
+    virtual Outcome<std::int64_t> records(Cursor& c) = 0;
+    virtual Outcome<Written> insert(Cursor& c, const char* record) = 0;
+    virtual Outcome<Written> update(Cursor& c, std::int64_t rowid, const char* record) = 0;
+    virtual Outcome<Written> erase(Cursor& c, std::int64_t rowid) = 0;
     // An entry of key `key` with `values` other than `except`?
-    virtual Found duplicate(Cursor& c, int key, const Values& values, std::int64_t except) = 0;
+    virtual Outcome<bool> duplicate(Cursor& c, int key, const Values& values, std::int64_t except) = 0;
 
     // ---- loading many records (BulkLoad)
     // Can appendAll take records faster than one add each?
     virtual bool appendsInBulk() const { return false; }
-    // Appends the records (each of the declared size) in file order, inside the thread's transaction.
-    virtual bool appendAll(const std::vector<std::string>& /*records*/) { return false; }
+    // Appends the records (each of the declared size) in file order, inside the thread's
+    // transaction. Only a driver that appends in bulk is asked.
+    virtual Outcome<void> appendAll(const std::vector<std::string>& /*records*/) { return Error(Error::AccessDenied); }
 };
 
 // What the helpers of this folder reach inside a DataFile.
 struct DataFileAccess {
     static FileDriver* driver(DataFile& file); // null when the file was never opened or made
     static const char* buffer(DataFile& file); // the calling thread's record buffer
+    // DataFile::add, logout, commit and rollback as results, the current error left alone.
+    static Outcome<void> add(DataFile& file);
+    static Outcome<void> logout(int waitSeconds, const std::vector<DataFile*>& files);
+    static Outcome<void> commit();
+    static Outcome<void> rollback();
 };
 
 // A kind of storage: makes the drivers of its files and runs the calling thread's transaction.
@@ -88,13 +95,13 @@ public:
     virtual std::unique_ptr<FileDriver> driverFor(const FileDecl& decl, FileIdentity identity) = 0;
 
     virtual TransactionState transaction() = 0;
-    // In FAILED: leaves the error that stopped the transaction's start and returns true.
-    virtual bool refuseWrite() = 0;
-    virtual void begin(int waitSeconds, const std::vector<FileDriver*>& files) = 0;
-    // A transaction that could not start (a file not reachable): FAILED with the current error.
-    virtual void refuseBegin() = 0;
-    virtual void commit() = 0;
-    virtual void rollback() = 0;
+    // May the thread write? Not in FAILED: the error that stopped the transaction's start.
+    virtual Outcome<void> mayWrite() = 0;
+    virtual Outcome<void> begin(int waitSeconds, const std::vector<FileDriver*>& files) = 0;
+    // A transaction that could not start (a file not reachable): FAILED with `why`.
+    virtual void refuseBegin(const Error& why) = 0;
+    virtual Outcome<void> commit() = 0;
+    virtual Outcome<void> rollback() = 0;
 
     // The calling thread's reads from now until endReads share one read of the store (one
     // lock, one state of the files) instead of one each. Outside a transaction only; a store

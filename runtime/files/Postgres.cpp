@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 #include "files/Sqlite.h"
 
 namespace rt::files {
@@ -28,37 +29,39 @@ PgConnection& PgConnection::forThread(const std::string& url)
     return *c;
 }
 
-bool PgConnection::ready()
+Outcome<void> PgConnection::ready()
 {
     if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK)
-        return true;
+        return {};
     if (conn_)
-        dropConnection();
-    conn_.reset(connectTo(url_));
+        dropConnection(Error::driver(trimmed(PQerrorMessage(conn_.get())), "08006"));
+    conn_.reset(withoutBaton([&] { return connectTo(url_); }));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
-        setDriverError(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
+        const Error failure = Error::driver(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
         conn_.reset();
-        return false;
+        return failure;
     }
     PQsetClientEncoding(conn_.get(), "UTF8");
     PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr); // the server's chatter is no error
     const std::string timeout = lockTimeout(DefaultLockMilliseconds);
     const char* value = timeout.c_str();
-    return bool(check(PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, &value,
-                                   nullptr, nullptr, 0),
+    return done(check(withoutBaton([&] {
+                          return PQexecParams(conn_.get(), "SELECT set_config('lock_timeout', $1, false)", 1, nullptr,
+                                              &value, nullptr, nullptr, 0);
+                      }),
                       true));
 }
 
-void PgConnection::dropConnection()
+void PgConnection::dropConnection(const Error& why)
 {
     conn_.reset();
     prepared_.clear();
-    lost();
+    lost(why);
 }
 
-// Leaves error 90 with the server's message and SQLSTATE for a failed result; a connection that
-// broke on the way is dropped (the server rolls back what it had).
-PgResult PgConnection::check(PGresult* raw, bool reading)
+// Error 90 with the server's message and SQLSTATE for a failed result; a connection that broke
+// on the way is dropped (the server rolls back what it had).
+Outcome<PgResult> PgConnection::check(PGresult* raw, bool reading)
 {
     PgResult result(raw);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
@@ -68,10 +71,11 @@ PgResult PgConnection::check(PGresult* raw, bool reading)
     const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     const char* message = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const bool broken = PQstatus(conn_.get()) != CONNECTION_OK;
-    setDriverError(trimmed(message ? message : PQerrorMessage(conn_.get())), state ? state : (broken ? "08006" : "XX000"));
+    const Error failure = Error::driver(trimmed(message ? message : PQerrorMessage(conn_.get())),
+                                        state ? state : (broken ? "08006" : "XX000"));
     if (broken)
-        dropConnection();
-    return nullptr;
+        dropConnection(failure);
+    return failure;
 }
 
 namespace {
@@ -85,56 +89,61 @@ std::vector<const char*> values(const PgParams& params)
 }
 } // namespace
 
-PgResult PgConnection::run(const std::string& name, const std::string& sql, const PgParams& params)
+Outcome<PgResult> PgConnection::run(const std::string& name, const std::string& sql, const PgParams& params)
 {
-    if (!ready())
-        return nullptr;
+    if (Outcome<void> connected = ready(); !connected)
+        return std::move(connected).error();
     if (!prepared_.count(name)) {
-        PgResult p = check(PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr), false);
+        Outcome<PgResult> p = check(
+            withoutBaton([&] { return PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr); }),
+            false);
         if (!p)
-            return nullptr;
+            return p;
         prepared_.insert(name);
     }
     const std::vector<const char*> v = values(params);
-    return check(PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0), true);
+    return check(withoutBaton([&] { return PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0); }),
+                 true);
 }
 
-PgResult PgConnection::once(const std::string& sql, const PgParams& params)
+Outcome<PgResult> PgConnection::once(const std::string& sql, const PgParams& params)
 {
-    if (!ready())
-        return nullptr;
+    if (Outcome<void> connected = ready(); !connected)
+        return std::move(connected).error();
     const std::vector<const char*> v = values(params);
-    return check(PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0), true);
+    return check(withoutBaton([&] { return PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0); }),
+                 true);
 }
 
-bool PgConnection::exec(const std::string& sql)
+Outcome<void> PgConnection::exec(const std::string& sql)
 {
-    if (!ready())
-        return false;
-    return bool(check(PQexec(conn_.get(), sql.c_str()), true));
+    if (Outcome<void> connected = ready(); !connected)
+        return connected;
+    return done(check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true));
 }
 
-bool PgConnection::copyIn(const std::string& copy, const std::string& data)
+Outcome<void> PgConnection::copyIn(const std::string& copy, const std::string& data)
 {
-    if (!ready())
-        return false;
-    PgResult start(PQexec(conn_.get(), copy.c_str()));
+    if (Outcome<void> connected = ready(); !connected)
+        return connected;
+    PgResult start(withoutBaton([&] { return PQexec(conn_.get(), copy.c_str()); }));
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
-        return bool(check(start.release(), false));
+        return done(check(start.release(), false));
     const bool sent = PQputCopyData(conn_.get(), data.data(), int(data.size())) == 1;
     PQputCopyEnd(conn_.get(), sent ? nullptr : "the data could not be sent");
-    bool ok = true;
-    while (PGresult* r = PQgetResult(conn_.get()))
-        ok = bool(check(r, false)) && ok;
-    return ok;
+    Outcome<void> copied;
+    while (PGresult* r = withoutBaton([&] { return PQgetResult(conn_.get()); })) {
+        Outcome<PgResult> checked = check(r, false);
+        if (copied && !checked)
+            copied = checked.error();
+    }
+    return copied;
 }
 
-PgCursor* PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t generation)
+Outcome<PgCursor*> PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t generation)
 {
-    if (generation == 0) {
-        setError(Error::FileNotOpen);
-        return nullptr;
-    }
+    if (generation == 0)
+        return Error(Error::FileNotOpen);
     std::unique_ptr<PgCursor>& c = cursors_[fileId];
     if (!c || c->generation != generation) {
         c = std::make_unique<PgCursor>();
@@ -145,30 +154,32 @@ PgCursor* PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t generation
 
 // ---- transactions
 
-void PgConnection::begin(int waitSeconds, std::vector<std::string> tables,
-                         std::vector<std::atomic<std::uint64_t>*> writes)
+Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::string> tables,
+                                  std::vector<std::atomic<std::uint64_t>*> writes)
 {
-    if (transaction() != TransactionState::None) {
-        setError(Error::TransactionActive);
-        return;
-    }
+    if (transaction() != TransactionState::None)
+        return Error(Error::TransactionActive);
     // Every station locks the same tables in the same order, so two never hold one each. The
     // lock keeps other stations' writes out (as SQLite's write lock does) but lets reads on.
     std::sort(tables.begin(), tables.end());
     std::string lock;
     for (const std::string& t : tables)
         lock += (lock.empty() ? "" : ", ") + quoted(t);
-    bool ok = exec("BEGIN");
-    ok = ok && once("SELECT set_config('lock_timeout', $1, true)", {lockTimeout(waitSeconds * 1000)});
-    ok = ok && (lock.empty() || exec("LOCK TABLE " + lock + " IN SHARE ROW EXCLUSIVE MODE"));
-    started(ok, std::move(writes));
+    Outcome<void> work = exec("BEGIN");
+    if (work)
+        work = done(once("SELECT set_config('lock_timeout', $1, true)", {lockTimeout(waitSeconds * 1000)}));
+    if (work && !lock.empty())
+        work = exec("LOCK TABLE " + lock + " IN SHARE ROW EXCLUSIVE MODE");
+    return started(std::move(work), std::move(writes));
 }
 
-bool PgConnection::commitWork() { return exec("COMMIT"); }
+Outcome<void> PgConnection::commitWork() { return exec("COMMIT"); }
 
-bool PgConnection::rollbackWork()
+Outcome<void> PgConnection::rollbackWork()
 {
-    return !conn_ || PQtransactionStatus(conn_.get()) == PQTRANS_IDLE || exec("ROLLBACK");
+    if (!conn_ || PQtransactionStatus(conn_.get()) == PQTRANS_IDLE)
+        return {};
+    return exec("ROLLBACK");
 }
 
 PGconn* connectTo(const std::string& conninfo)

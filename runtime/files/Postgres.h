@@ -40,33 +40,34 @@ public:
     static PgConnection& forThread(const std::string& url);
 
     // Connected, or error 90 with libpq's words (naming the server, never the password).
-    bool ready();
+    Outcome<void> ready();
     // Runs the statement `name` (prepared from `sql` on first use on this connection) with
-    // text parameters; null with the server's error left (90) when it fails.
-    PgResult run(const std::string& name, const std::string& sql, const PgParams& params = {});
+    // text parameters; the server's error (90) when it fails.
+    Outcome<PgResult> run(const std::string& name, const std::string& sql, const PgParams& params = {});
     // Runs SQL without parameters (transaction control, DDL made from the declaration only).
-    bool exec(const std::string& sql);
+    Outcome<void> exec(const std::string& sql);
     // Runs a statement once, unprepared, with text parameters.
-    PgResult once(const std::string& sql, const PgParams& params);
+    Outcome<PgResult> once(const std::string& sql, const PgParams& params);
     // Runs `copy` (a COPY ... FROM STDIN) with `data` as its input.
-    bool copyIn(const std::string& copy, const std::string& data);
+    Outcome<void> copyIn(const std::string& copy, const std::string& data);
 
-    // Cursors of the thread, one per file and open.
-    PgCursor* cursorFor(std::uint64_t fileId, std::uint64_t generation);
+    // Cursors of the thread, one per file and open; error 37 when the file is not open.
+    Outcome<PgCursor*> cursorFor(std::uint64_t fileId, std::uint64_t generation);
 
     // ---- transactions
     // `tables` are locked against other stations' writes (not their reads), in name order;
     // `writes` are their files' write counters.
-    void begin(int waitSeconds, std::vector<std::string> tables, std::vector<std::atomic<std::uint64_t>*> writes);
+    Outcome<void> begin(int waitSeconds, std::vector<std::string> tables,
+                        std::vector<std::atomic<std::uint64_t>*> writes);
 
     static constexpr int DefaultLockMilliseconds = 2000;
 
 private:
     explicit PgConnection(std::string url) : url_(std::move(url)) {}
-    PgResult check(PGresult* result, bool reading);
-    void dropConnection();
-    bool commitWork() override;
-    bool rollbackWork() override;
+    Outcome<PgResult> check(PGresult* result, bool reading);
+    void dropConnection(const Error& why);
+    Outcome<void> commitWork() override;
+    Outcome<void> rollbackWork() override;
 
     struct ConnDeleter {
         void operator()(PGconn* c) const { PQfinish(c); }

@@ -1,28 +1,26 @@
 #include "Schema.h"
 
+#include <optional>
+
 #include "core/Errors.h"
 
 namespace rt::files {
 
 namespace {
-// Reads the single text that `sql` selects; false with `found` false when there is no row.
-bool selectText(Connection& db, const std::string& sql, const std::string& parameter, std::string& value,
-                bool& found)
+// The single text that `sql` selects; nullopt when there is no row.
+Outcome<std::optional<std::string>> selectText(Connection& db, const std::string& sql, const std::string& parameter)
 {
-    Statement s(db.handle(), sql);
-    if (!s.ok())
-        return false;
+    auto s = Statement::prepare(db.handle(), sql);
+    if (!s)
+        return s.error();
     if (!parameter.empty())
-        s.bind(1, parameter);
-    const int rc = s.step();
-    found = rc == SQLITE_ROW;
-    if (found)
-        value = std::string(s.columnText(0));
-    else if (rc != SQLITE_DONE) {
-        reportSqliteError(db.handle());
-        return false;
-    }
-    return true;
+        s->bind(1, parameter);
+    const int rc = s->step();
+    if (rc == SQLITE_ROW)
+        return std::optional<std::string>(std::string(s->columnText(0)));
+    if (rc != SQLITE_DONE)
+        return sqliteError(db.handle());
+    return std::optional<std::string>();
 }
 } // namespace
 
@@ -79,84 +77,76 @@ std::string Schema::createIndexSql(int keyNumber) const
 std::vector<std::string> Schema::storedObjects(Connection& db, const char* type) const
 {
     std::vector<std::string> names;
-    Statement s(db.handle(), "SELECT name FROM sqlite_master WHERE type = ?1 AND sql IS NOT NULL "
-                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    if (!s.ok())
+    auto s = Statement::prepare(db.handle(), "SELECT name FROM sqlite_master WHERE type = ?1 AND sql IS NOT NULL "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    if (!s)
         return names;
-    s.bind(1, std::string_view(type));
-    while (s.step() == SQLITE_ROW)
-        names.emplace_back(s.columnText(0));
+    s->bind(1, std::string_view(type));
+    while (s->step() == SQLITE_ROW)
+        names.emplace_back(s->columnText(0));
     return names;
 }
 
-int Schema::check(Connection& db) const
+Outcome<void> Schema::check(Connection& db) const
 {
     for (auto step : {&Schema::checkLayout, &Schema::checkIndexes, &Schema::probeKeys}) {
-        if (const int code = (this->*step)(db); code != 0)
-            return code;
+        if (Outcome<void> checked = (this->*step)(db); !checked)
+            return checked;
     }
-    return 0;
+    return {};
 }
 
-int Schema::checkLayout(Connection& db) const
+Outcome<void> Schema::checkLayout(Connection& db) const
 {
-    std::string stored;
-    bool found = false;
-    if (!selectText(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", RecordsTable, stored,
-                    found))
-        return errorCode(); // not a database at all: SQLite's own words say it best
-    if (!found || stored != createTableSql()) {
-        setError(Error::InvalidRecordDeclaration);
-        return Error::InvalidRecordDeclaration;
+    const std::string tableSql = "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1";
+    auto stored = selectText(db, tableSql, RecordsTable);
+    if (!stored)
+        return stored.error(); // not a database at all: SQLite's own words say it best
+    if (!*stored || **stored != createTableSql())
+        return Error(Error::InvalidRecordDeclaration);
+    stored = selectText(db, tableSql, LayoutTable);
+    if (!stored)
+        return stored.error();
+    if (*stored) {
+        stored = selectText(db, std::string("SELECT descriptor FROM ") + LayoutTable, "");
+        if (!stored)
+            return stored.error();
     }
-    if (!selectText(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", LayoutTable, stored,
-                    found))
-        return errorCode();
-    if (found && !selectText(db, std::string("SELECT descriptor FROM ") + LayoutTable, "", stored, found))
-        return errorCode();
-    if (!found || stored != descriptor_) {
-        setError(Error::InvalidRecordDeclaration);
-        return Error::InvalidRecordDeclaration;
-    }
-    clearError();
-    return 0;
+    if (!*stored || **stored != descriptor_)
+        return Error(Error::InvalidRecordDeclaration);
+    return {};
 }
 
-int Schema::checkIndexes(Connection& db) const
+Outcome<void> Schema::checkIndexes(Connection& db) const
 {
-    Statement s(db.handle(), "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                             "AND sql IS NOT NULL");
-    if (!s.ok())
-        return errorCode();
-    s.bind(1, std::string_view(RecordsTable));
+    auto s = Statement::prepare(db.handle(), "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                             "AND sql IS NOT NULL");
+    if (!s)
+        return s.error();
+    s->bind(1, std::string_view(RecordsTable));
     std::size_t matching = 0;
     bool foreign = false;
     int rc;
-    while ((rc = s.step()) == SQLITE_ROW) {
-        const std::string name(s.columnText(0));
-        const std::string sql(s.columnText(1));
+    while ((rc = s->step()) == SQLITE_ROW) {
+        const std::string name(s->columnText(0));
+        const std::string sql(s->columnText(1));
         bool declared = false;
         for (std::size_t k = 1; k <= decl_.keys.size(); ++k)
             if (name == indexName(int(k)) && sql == createIndexSql(int(k)))
                 declared = true;
         declared ? ++matching : foreign = true;
     }
-    if (rc != SQLITE_DONE) {
-        reportSqliteError(db.handle());
-        return errorCode();
-    }
-    if (foreign || matching != decl_.keys.size()) {
-        setError(Error::KeysInvalid);
-        return Error::KeysInvalid;
-    }
-    clearError();
-    return 0;
+    if (rc != SQLITE_DONE)
+        return sqliteError(db.handle());
+    if (foreign || matching != decl_.keys.size())
+        return Error(Error::KeysInvalid);
+    return {};
 }
 
 // The records and each key are read at both ends, a few pages whatever the file's size: that
 // finds a damaged root or edge of the table or an index. Damage elsewhere is found when a read
 // reaches it (error 46 then).
-int Schema::probeKeys(Connection& db) const
+Outcome<void> Schema::probeKeys(Connection& db) const
 {
     std::vector<std::string> probes;
     for (const char* direction : {" ASC", " DESC"})
@@ -170,119 +160,123 @@ int Schema::probeKeys(Connection& db) const
                              " ORDER BY " + order + direction + " LIMIT 1");
     }
     for (const std::string& sql : probes) {
-        Statement s(db.handle(), sql);
-        const int rc = s.ok() ? s.step() : s.prepareCode();
-        if (isCorruption(s.ok() ? rc : sqlite3_extended_errcode(db.handle()))) {
-            setError(Error::KeysInvalid);
-            return Error::KeysInvalid;
-        }
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            if (s.ok())
-                reportSqliteError(db.handle());
-            return errorCode();
-        }
+        auto s = Statement::prepare(db.handle(), sql);
+        const int rc = s ? s->step() : sqlite3_extended_errcode(db.handle());
+        if (isCorruption(rc))
+            return Error(Error::KeysInvalid);
+        if (!s)
+            return s.error();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return sqliteError(db.handle());
     }
-    clearError();
-    return 0;
+    return {};
 }
 
-bool Schema::recreate(Connection& db) const
+namespace {
+// Runs `steps` in a write transaction of their own: committed when they all succeed, rolled
+// back with the first failure's error otherwise.
+template <typename Steps>
+Outcome<void> inTransaction(Connection& db, Steps&& steps)
 {
-    if (!db.exec("BEGIN IMMEDIATE"))
-        return false;
-    bool ok = true;
-    for (const char* type : {"index", "table"})
-        for (const std::string& name : storedObjects(db, type))
-            ok = ok && db.exec(std::string("DROP ") + (type[0] == 'i' ? "INDEX " : "TABLE ") + quoted(name));
-    ok = ok && db.exec(createTableSql()) && db.exec(createLayoutSql());
-    if (ok) {
-        Statement insert(db.handle(), std::string("INSERT INTO ") + LayoutTable + "(descriptor) VALUES (?1)");
-        ok = insert.ok();
-        if (ok) {
-            insert.bind(1, descriptor_);
-            ok = insert.step() == SQLITE_DONE;
-            if (!ok)
-                reportSqliteError(db.handle());
-        }
-    }
-    for (std::size_t k = 1; ok && k <= decl_.keys.size(); ++k)
-        ok = db.exec(createIndexSql(int(k)));
-    ok = ok && db.exec("COMMIT");
-    if (!ok) {
-        const int code = errorCode();
-        const std::string text = fileError(), driverCode = fileErrorCode();
-        db.exec("ROLLBACK");
-        code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code);
-        return false;
-    }
-    clearError();
-    return true;
+    if (Outcome<void> begun = db.exec("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    Outcome<void> result = steps();
+    if (result)
+        result = db.exec("COMMIT");
+    if (!result)
+        (void)db.exec("ROLLBACK");
+    return result;
+}
+} // namespace
+
+Outcome<void> Schema::recreate(Connection& db) const
+{
+    return inTransaction(db, [&]() -> Outcome<void> {
+        for (const char* type : {"index", "table"})
+            for (const std::string& name : storedObjects(db, type))
+                if (Outcome<void> dropped = db.exec(std::string("DROP ") + (type[0] == 'i' ? "INDEX " : "TABLE ") +
+                                                    quoted(name));
+                    !dropped)
+                    return dropped;
+        if (Outcome<void> made = db.exec(createTableSql()); !made)
+            return made;
+        if (Outcome<void> made = db.exec(createLayoutSql()); !made)
+            return made;
+        auto insert = Statement::prepare(db.handle(), std::string("INSERT INTO ") + LayoutTable + "(descriptor) VALUES (?1)");
+        if (!insert)
+            return insert.error();
+        insert->bind(1, descriptor_);
+        if (insert->step() != SQLITE_DONE)
+            return sqliteError(db.handle());
+        return createIndexes(db);
+    });
 }
 
-bool Schema::dropIndexes(Connection& db) const
+Outcome<void> Schema::createIndexes(Connection& db) const
 {
-    Statement s(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                             "AND sql IS NOT NULL");
-    if (!s.ok())
-        return false;
-    s.bind(1, std::string_view(RecordsTable));
+    for (std::size_t k = 1; k <= decl_.keys.size(); ++k)
+        if (Outcome<void> made = db.exec(createIndexSql(int(k))); !made)
+            return made;
+    return {};
+}
+
+Outcome<void> Schema::dropIndexes(Connection& db) const
+{
+    auto s = Statement::prepare(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                             "AND sql IS NOT NULL");
+    if (!s)
+        return s.error();
+    s->bind(1, std::string_view(RecordsTable));
     std::vector<std::string> names;
-    while (s.step() == SQLITE_ROW)
-        names.emplace_back(s.columnText(0));
-    s.reset();
+    while (s->step() == SQLITE_ROW)
+        names.emplace_back(s->columnText(0));
+    s->reset();
     for (const std::string& name : names)
-        if (!db.exec("DROP INDEX " + quoted(name)))
-            return false;
-    return true;
+        if (Outcome<void> dropped = db.exec("DROP INDEX " + quoted(name)); !dropped)
+            return dropped;
+    return {};
 }
 
 // An index too damaged to drop (its pages cannot be walked to free them) is taken out of the
 // schema by hand; VACUUM then rewrites the file from the table alone, leaving no stray pages.
-bool Schema::forgetIndexes(Connection& db) const
+Outcome<void> Schema::forgetIndexes(Connection& db) const
 {
-    if (!db.exec("PRAGMA writable_schema = ON"))
-        return false;
-    bool ok = db.exec("BEGIN IMMEDIATE");
-    if (ok) {
-        Statement del(db.handle(), "DELETE FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1");
-        ok = del.ok();
-        if (ok) {
-            del.bind(1, std::string_view(RecordsTable));
-            ok = del.step() == SQLITE_DONE;
-            if (!ok)
-                reportSqliteError(db.handle());
-        }
-        ok = ok && db.exec("COMMIT");
-        if (!ok)
-            db.exec("ROLLBACK");
-    }
-    db.exec("PRAGMA writable_schema = RESET");
-    return ok && db.exec("VACUUM");
+    if (Outcome<void> writable = db.exec("PRAGMA writable_schema = ON"); !writable)
+        return writable;
+    Outcome<void> forgotten = inTransaction(db, [&]() -> Outcome<void> {
+        auto del = Statement::prepare(db.handle(), "DELETE FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1");
+        if (!del)
+            return del.error();
+        del->bind(1, std::string_view(RecordsTable));
+        if (del->step() != SQLITE_DONE)
+            return sqliteError(db.handle());
+        return {};
+    });
+    (void)db.exec("PRAGMA writable_schema = RESET");
+    if (!forgotten)
+        return forgotten;
+    return db.exec("VACUUM");
 }
 
-bool Schema::rebuildIndexes(Connection& db) const
+Outcome<void> Schema::rebuildIndexes(Connection& db) const
 {
-    if (checkLayout(db) != 0)
-        return false;
-    if (!db.exec("BEGIN IMMEDIATE"))
-        return false;
-    if (!dropIndexes(db)) {
-        db.exec("ROLLBACK");
-        if (!forgetIndexes(db) || !db.exec("BEGIN IMMEDIATE"))
-            return false;
+    if (Outcome<void> layout = checkLayout(db); !layout)
+        return layout;
+    if (Outcome<void> begun = db.exec("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    if (Outcome<void> dropped = dropIndexes(db); !dropped) {
+        (void)db.exec("ROLLBACK");
+        if (Outcome<void> forgotten = forgetIndexes(db); !forgotten)
+            return forgotten;
+        if (Outcome<void> begun = db.exec("BEGIN IMMEDIATE"); !begun)
+            return begun;
     }
-    bool ok = true;
-    for (std::size_t k = 1; ok && k <= decl_.keys.size(); ++k)
-        ok = db.exec(createIndexSql(int(k)));
-    ok = ok && db.exec("COMMIT");
-    if (!ok) {
-        const std::string text = fileError(), driverCode = fileErrorCode();
-        db.exec("ROLLBACK");
-        setDriverError(text, driverCode);
-        return false;
-    }
-    clearError();
-    return true;
+    Outcome<void> made = createIndexes(db);
+    if (made)
+        made = db.exec("COMMIT");
+    if (!made)
+        (void)db.exec("ROLLBACK");
+    return made;
 }
 
 } // namespace rt::files

@@ -29,22 +29,23 @@ public:
     const std::string& columnList() const { return columns_; }
     std::string column(int fieldNumber) const;
 
-    // The stored file against the declaration: 0, 47 (layout differs), 46 (a key missing,
-    // different or damaged at either end) or 90 (SQLite could not read it). Reads the schema
-    // and a few pages of each key, whatever the file's size. Leaves the error.
-    int check(Connection& db) const;
+    // The stored file against the declaration: it matches, or 47 (layout differs), 46 (a key
+    // missing, different or damaged at either end) or 90 (SQLite could not read it). Reads the
+    // schema and a few pages of each key, whatever the file's size.
+    Outcome<void> check(Connection& db) const;
 
     // Writes a fresh, empty file's tables and indexes, replacing whatever it held.
-    bool recreate(Connection& db) const;
+    Outcome<void> recreate(Connection& db) const;
     // Drops every index of the records table and creates the declared ones.
-    bool rebuildIndexes(Connection& db) const;
+    Outcome<void> rebuildIndexes(Connection& db) const;
 
 private:
-    int checkLayout(Connection& db) const;
-    int checkIndexes(Connection& db) const;
-    int probeKeys(Connection& db) const;
-    bool dropIndexes(Connection& db) const;
-    bool forgetIndexes(Connection& db) const;
+    Outcome<void> checkLayout(Connection& db) const;
+    Outcome<void> checkIndexes(Connection& db) const;
+    Outcome<void> probeKeys(Connection& db) const;
+    Outcome<void> createIndexes(Connection& db) const;
+    Outcome<void> dropIndexes(Connection& db) const;
+    Outcome<void> forgetIndexes(Connection& db) const;
     std::vector<std::string> storedObjects(Connection& db, const char* type) const;
 
     const FileDecl& decl_;

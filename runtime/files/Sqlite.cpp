@@ -1,45 +1,44 @@
 #include "Sqlite.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 #include "core/Errors.h"
+#include "core/LogicalThreads.h"
 
 namespace rt::files {
 
-void reportSqliteError(sqlite3* db)
-{
-    reportSqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-}
+Error sqliteError(sqlite3* db) { return sqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
 
-void reportSqliteError(int code, const char* message)
+Error sqliteError(int code, const char* message)
 {
-    setDriverError(message ? message : sqlite3_errstr(code), std::to_string(code));
+    return Error::driver(message ? message : sqlite3_errstr(code), std::to_string(code));
 }
 
 // ---- Statement
 
-Statement::Statement(sqlite3* db, std::string_view sql)
+Outcome<Statement> Statement::prepare(sqlite3* db, std::string_view sql)
 {
-    prepareCode_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt_, nullptr);
-    if (prepareCode_ != SQLITE_OK) {
-        reportSqliteError(db);
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
+    Statement s;
+    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt_,
+                           nullptr) != SQLITE_OK)
+        return sqliteError(db);
+    return s;
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), prepareCode_(other.prepareCode_) {}
+Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
-        prepareCode_ = other.prepareCode_;
     }
     return *this;
 }
@@ -99,7 +98,7 @@ std::string& vfsName()
 
 void useVfs(std::string name) { vfsName() = std::move(name); }
 
-bool Connection::open(const std::string& path, OpenMode mode)
+Outcome<void> Connection::open(const std::string& path, OpenMode mode)
 {
     close();
     int flags = SQLITE_OPEN_NOMUTEX; // a connection belongs to one thread
@@ -110,15 +109,12 @@ bool Connection::open(const std::string& path, OpenMode mode)
     }
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfsName().empty() ? nullptr : vfsName().c_str());
     if (rc != SQLITE_OK) {
-        if (db_)
-            reportSqliteError(db_);
-        else
-            reportSqliteError(rc, nullptr);
+        const Error failure = db_ ? sqliteError(db_) : sqliteError(rc, nullptr);
         close();
-        return false;
+        return failure;
     }
     sqlite3_extended_result_codes(db_, 1);
-    return true;
+    return {};
 }
 
 void Connection::close()
@@ -129,17 +125,44 @@ void Connection::close()
     }
 }
 
-bool Connection::exec(std::string_view sql)
+Outcome<void> Connection::exec(std::string_view sql)
 {
     const std::string text(sql);
-    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        reportSqliteError(db_);
-        return false;
-    }
-    return true;
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteError(db_);
+    return {};
 }
 
-void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+namespace {
+// Another station holds the file's lock: wait a little and try again, up to the timeout (in
+// `timeout`). The wait lets the baton go, so the windows and the other procedures go on
+// meanwhile; it only sleeps, so nothing of SQLite runs without the baton.
+int waitForLock(void* timeout, int count)
+{
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int last = static_cast<int>(std::size(delays)) - 1;
+    const int limit = static_cast<int>(reinterpret_cast<std::intptr_t>(timeout));
+    int waited = 0;
+    for (int i = 0; i < std::min(count, last); ++i)
+        waited += delays[i];
+    if (count > last)
+        waited += (count - last) * delays[last];
+    if (waited >= limit)
+        return 0;
+    const int delay = std::min(delays[std::min(count, last)], limit - waited);
+    WithoutBaton released;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
+}
+} // namespace
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    if (milliseconds <= 0)
+        sqlite3_busy_handler(db_, nullptr, nullptr);
+    else
+        sqlite3_busy_handler(db_, &waitForLock, reinterpret_cast<void*>(static_cast<std::intptr_t>(milliseconds)));
+}
 
 bool isCorruption(int code)
 {

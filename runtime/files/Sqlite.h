@@ -1,6 +1,6 @@
 #pragma once
 // Thin RAII wrappers over the SQLite C API for the file driver: a connection, a prepared
-// statement with bound parameters, and the report of SQLite failures as the runtime's error 90.
+// statement with bound parameters, and SQLite failures as the runtime's error 90.
 
 #include <sqlite3.h>
 
@@ -8,26 +8,26 @@
 #include <string>
 #include <string_view>
 
+#include "files/Outcome.h"
+
 namespace rt::files {
 
-// Leaves error 90 with SQLite's message and extended code as the driver's text and code.
-void reportSqliteError(sqlite3* db);
-void reportSqliteError(int code, const char* message);
+// Error 90 with SQLite's message and extended code as the driver's text and code.
+Error sqliteError(sqlite3* db);
+Error sqliteError(int code, const char* message);
 // Does an SQLite result code say the file is damaged?
 bool isCorruption(int code);
 
 class Statement {
 public:
     Statement() = default;
-    Statement(sqlite3* db, std::string_view sql); // check ok() after
+    // The statement prepared, or error 90.
+    static Outcome<Statement> prepare(sqlite3* db, std::string_view sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return stmt_ != nullptr; }
-    int prepareCode() const { return prepareCode_; }
 
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
@@ -44,7 +44,6 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
-    int prepareCode_ = SQLITE_OK;
 };
 
 // Resets a statement on every way out of a scope, so no read lock outlives the operation.
@@ -74,14 +73,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens `path`; on failure reports error 90 and returns false.
-    bool open(const std::string& path, OpenMode mode);
+    // Opens `path`; error 90 when it cannot.
+    Outcome<void> open(const std::string& path, OpenMode mode);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_; }
 
-    // Runs SQL without parameters (DDL, pragmas, BEGIN/COMMIT); reports error 90 on failure.
-    bool exec(std::string_view sql);
+    // Runs SQL without parameters (DDL, pragmas, BEGIN/COMMIT); error 90 when it fails.
+    Outcome<void> exec(std::string_view sql);
     void setBusyTimeout(int milliseconds);
 
 private:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/Errors.h"
 #include "files/Schema.h"
@@ -39,34 +40,30 @@ struct FileStamp {
     }
 };
 
-// Is the file there? Leaves error 2 when it is not, 90 when it cannot be looked at.
-bool fileExists(const std::string& path, FileStamp* stamp = nullptr)
+// The file's stamp when it is there; error 2 when it is not, 90 when it cannot be looked at.
+Outcome<FileStamp> fileStamp(const std::string& path)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (stamp)
-            *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-        return true;
-    }
-    errno == ENOENT ? setError(Error::FileNotFound) : reportSqliteError(SQLITE_CANTOPEN, std::strerror(errno));
-    return false;
+    if (::stat(path.c_str(), &st) == 0)
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    if (errno == ENOENT)
+        return Error(Error::FileNotFound);
+    return sqliteError(SQLITE_CANTOPEN, std::strerror(errno));
 }
 
 // SQLite opens a file it may not write read-only without a word, and a folder that takes no
 // new file lets every write fail at its journal: the user would learn either only at the first
-// save. Leaves error 5 when this process cannot write the file and its folder (or, given the
+// save. Error 5 when this process cannot write the file and its folder (or, given the
 // connection, when SQLite opened it read-only all the same).
-bool writableHere(const std::string& path, Connection* db = nullptr)
+Outcome<void> writableHere(const std::string& path, Connection* db = nullptr)
 {
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if ((db && sqlite3_db_readonly(db->handle(), "main") == 1) ||
         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ||
-        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        setError(Error::AccessDenied);
-        return false;
-    }
-    return true;
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Error(Error::AccessDenied);
+    return {};
 }
 
 class SqliteFile final : public FileDriver {
@@ -74,26 +71,32 @@ public:
     SqliteFile(const FileDecl& decl, FileIdentity identity) : decl_(decl), schema_(decl), identity_(std::move(identity)) {}
 
     Store& store() override { return sqliteStore(); }
-    void open(bool readOnly) override;
-    void create() override;
-    void build() override;
+    Outcome<void> open(bool readOnly) override;
+    Outcome<void> create() override;
+    Outcome<void> build() override;
     std::string path() const override { return identity_.state->generation.load() != 0 ? openedPath_ : currentPath(); }
-    std::int64_t storedBytes() override;
+    Outcome<std::int64_t> storedBytes() override;
 
-    Cursor* cursor() override { return sqliteCursor(); }
-    bool fetch(Cursor& c, Direction direction, int count) override;
-    Found fetchRow(Cursor& c, std::int64_t rowid, Row& row) override;
-    std::int64_t records(Cursor& c) override;
-    WriteOutcome insert(Cursor& c, const char* record) override;
-    WriteOutcome update(Cursor& c, std::int64_t rowid, const char* record) override;
-    WriteOutcome erase(Cursor& c, std::int64_t rowid) override;
-    Found duplicate(Cursor& c, int key, const Values& values, std::int64_t except) override;
+    Outcome<Cursor*> cursor() override
+    {
+        Outcome<SqliteCursor*> c = sqliteCursor();
+        if (!c)
+            return std::move(c).error();
+        return *c;
+    }
+    Outcome<void> fetch(Cursor& c, Direction direction, int count) override;
+    Outcome<std::optional<Row>> fetchRow(Cursor& c, std::int64_t rowid) override;
+    Outcome<std::int64_t> records(Cursor& c) override;
+    Outcome<Written> insert(Cursor& c, const char* record) override;
+    Outcome<Written> update(Cursor& c, std::int64_t rowid, const char* record) override;
+    Outcome<Written> erase(Cursor& c, std::int64_t rowid) override;
+    Outcome<bool> duplicate(Cursor& c, int key, const Values& values, std::int64_t except) override;
 
     ThreadConnection::TransactionFile transactionFile(const SqliteCursor& c) const
     {
         return {c.schema, openedPath_, identity_.writes};
     }
-    SqliteCursor* sqliteCursor()
+    Outcome<SqliteCursor*> sqliteCursor()
     {
         return ThreadConnection::get().cursorFor(FileHandle{identity_.id, identity_.state, openedPath_});
     }
@@ -101,16 +104,16 @@ public:
 private:
     const KeyDecl& keyDecl(int number) const { return decl_.keys.at(number - 1); }
     std::string currentPath() const { return DataFile::directory() + "/" + decl_.name + ".db"; }
-    bool openConnection(Connection& db, const std::string& path, OpenMode mode) const;
+    Outcome<void> openConnection(Connection& db, const std::string& path, OpenMode mode) const;
 
     std::string from(const SqliteCursor& c) const { return quoted(c.schema) + "." + RecordsTable; }
     std::string selectList() const { return "rowid, " + schema_.columnList(); }
     std::string orderBy(int key, Direction direction) const;
     std::string seekStartSql(const SqliteCursor& c, int key, Direction direction) const;
     std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const;
-    WriteOutcome run(Statement& s) const;
+    Outcome<Written> run(Statement& s) const;
     template <typename MakeSql>
-    Statement* prepared(Cursor& c, int id, MakeSql&& makeSql)
+    Outcome<Statement*> prepared(Cursor& c, int id, MakeSql&& makeSql)
     {
         return ThreadConnection::get().statement(static_cast<SqliteCursor&>(c), id, std::forward<MakeSql>(makeSql));
     }
@@ -124,30 +127,37 @@ private:
     FileStamp reached_; // the stored file the opens reach (OpenState::storage)
 };
 
-bool SqliteFile::openConnection(Connection& db, const std::string& path, OpenMode mode) const
+Outcome<void> SqliteFile::openConnection(Connection& db, const std::string& path, OpenMode mode) const
 {
-    if (!db.open(path, mode))
-        return false;
-    db.setBusyTimeout(ThreadConnection::DefaultBusyMilliseconds);
-    return true;
+    Outcome<void> opened = db.open(path, mode);
+    if (opened)
+        db.setBusyTimeout(ThreadConnection::DefaultBusyMilliseconds);
+    return opened;
 }
 
 // The stored file is checked against the declaration (layout, keys, both ends of each key)
 // once in a run, and again only when it has been written since: an open costs the same
 // whatever the file's size, and the person form's every open of the relations file is a look
 // at the file's stamp. Damage a probe cannot see is found by the read that meets it.
-void SqliteFile::open(bool readOnly)
+Outcome<void> SqliteFile::open(bool readOnly)
 {
     const std::string path = currentPath();
-    FileStamp stamp;
-    if (!fileExists(path, &stamp) || (!readOnly && !writableHere(path)))
-        return;
+    const Outcome<FileStamp> found = fileStamp(path);
+    if (!found)
+        return found.error();
+    const FileStamp stamp = *found;
+    if (!readOnly)
+        if (Outcome<void> writable = writableHere(path); !writable)
+            return writable;
     if (path != checkedPath_ || !stamp.unchanged(checked_)) {
         Connection db;
-        if (!openConnection(db, path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite))
-            return;
-        if ((!readOnly && !writableHere(path, &db)) || schema_.check(db) != 0)
-            return;
+        if (Outcome<void> opened = openConnection(db, path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite); !opened)
+            return opened;
+        if (!readOnly)
+            if (Outcome<void> writable = writableHere(path, &db); !writable)
+                return writable;
+        if (Outcome<void> checked = schema_.check(db); !checked)
+            return checked;
         checked_ = stamp;
         checkedPath_ = path;
     }
@@ -158,35 +168,34 @@ void SqliteFile::open(bool readOnly)
         reached_ = stamp;
     }
     openedPath_ = path;
-    clearError();
+    return {};
 }
 
-void SqliteFile::create()
+Outcome<void> SqliteFile::create()
 {
     Connection db;
-    if (openConnection(db, currentPath(), OpenMode::ReadWriteCreate))
-        schema_.recreate(db);
+    if (Outcome<void> opened = openConnection(db, currentPath(), OpenMode::ReadWriteCreate); !opened)
+        return opened;
+    return schema_.recreate(db);
 }
 
-void SqliteFile::build()
+Outcome<void> SqliteFile::build()
 {
     const std::string path = currentPath();
-    if (!fileExists(path))
-        return;
+    if (const Outcome<FileStamp> found = fileStamp(path); !found)
+        return found.error();
     Connection db;
-    if (openConnection(db, path, OpenMode::ReadWrite))
-        schema_.rebuildIndexes(db);
+    if (Outcome<void> opened = openConnection(db, path, OpenMode::ReadWrite); !opened)
+        return opened;
+    return schema_.rebuildIndexes(db);
 }
 
-std::int64_t SqliteFile::storedBytes()
+Outcome<std::int64_t> SqliteFile::storedBytes()
 {
     struct stat st;
-    if (::stat(openedPath_.c_str(), &st) != 0) {
-        reportSqliteError(SQLITE_IOERR, std::strerror(errno));
-        return 0;
-    }
-    clearError();
-    return st.st_size;
+    if (::stat(openedPath_.c_str(), &st) != 0)
+        return sqliteError(SQLITE_IOERR, std::strerror(errno));
+    return std::int64_t(st.st_size);
 }
 
 // ---- SQL of the reads. Every read is a seek in the key's index from the last place, never a
@@ -235,158 +244,154 @@ std::string SqliteFile::seekFromSql(const SqliteCursor& c, int key, Direction di
     return sql + orderBy(key, direction) + " LIMIT ?" + std::to_string(m + 2);
 }
 
-bool SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
+Outcome<void> SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
     const int key = c.order == Order::Key ? c.key : 0;
-    Statement* s = nullptr;
+    Outcome<Statement*> statement = nullptr;
     int limitParam = 1;
     if (c.anchor == Anchor::At) {
-        s = prepared(c, statementId(SeekFrom, key, direction, c.inclusive),
-                     [&] { return seekFromSql(c, key, direction, c.inclusive); });
-        if (!s)
-            return false;
+        statement = prepared(c, statementId(SeekFrom, key, direction, c.inclusive),
+                             [&] { return seekFromSql(c, key, direction, c.inclusive); });
+        if (!statement)
+            return statement.error();
         int p = 1;
         for (const Value& v : c.values)
-            bindValue(*s, p++, v);
-        s->bind(p++, c.rowid);
+            bindValue(**statement, p++, v);
+        (*statement)->bind(p++, c.rowid);
         limitParam = p;
     } else {
-        s = prepared(c, statementId(SeekStart, key, direction), [&] { return seekStartSql(c, key, direction); });
-        if (!s)
-            return false;
+        statement = prepared(c, statementId(SeekStart, key, direction), [&] { return seekStartSql(c, key, direction); });
+        if (!statement)
+            return statement.error();
     }
-    s->bind(limitParam, std::int64_t(count));
-    ResetGuard guard(*s);
+    Statement& s = **statement;
+    s.bind(limitParam, std::int64_t(count));
+    ResetGuard guard(s);
     int rc;
-    while ((rc = s->step()) == SQLITE_ROW) {
+    while ((rc = s.step()) == SQLITE_ROW) {
         Row row;
-        row.rowid = s->columnInt(0);
+        row.rowid = s.columnInt(0);
         row.record.resize(decl_.recordSize);
-        readRecord(*s, decl_, 1, row.record.data());
+        readRecord(s, decl_, 1, row.record.data());
         c.ahead.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
         // A damaged page met on the way through a key: the keys need rebuilding.
-        isCorruption(rc) ? setError(Error::KeysInvalid) : reportSqliteError(ThreadConnection::get().handle());
-        return false;
+        if (isCorruption(rc))
+            return Error(Error::KeysInvalid);
+        return sqliteError(ThreadConnection::get().handle());
     }
-    return true;
+    return {};
 }
 
-Found SqliteFile::fetchRow(Cursor& cursor, std::int64_t rowid, Row& row)
+Outcome<std::optional<Row>> SqliteFile::fetchRow(Cursor& cursor, std::int64_t rowid)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
-    Statement* s = prepared(c, statementId(ByRowid),
-                            [&] { return "SELECT " + selectList() + " FROM " + from(c) + " WHERE rowid = ?1"; });
+    Outcome<Statement*> s = prepared(c, statementId(ByRowid),
+                                     [&] { return "SELECT " + selectList() + " FROM " + from(c) + " WHERE rowid = ?1"; });
     if (!s)
-        return Found::Failed;
-    ResetGuard guard(*s);
-    s->bind(1, rowid);
-    const int rc = s->step();
+        return s.error();
+    ResetGuard guard(**s);
+    (*s)->bind(1, rowid);
+    const int rc = (*s)->step();
     if (rc != SQLITE_ROW) {
         if (rc == SQLITE_DONE)
-            return Found::No;
-        reportSqliteError(ThreadConnection::get().handle());
-        return Found::Failed;
+            return std::optional<Row>();
+        return sqliteError(ThreadConnection::get().handle());
     }
+    Row row;
     row.rowid = rowid;
     row.record.resize(decl_.recordSize);
-    readRecord(*s, decl_, 1, row.record.data());
-    return Found::Yes;
+    readRecord(**s, decl_, 1, row.record.data());
+    return std::optional<Row>(std::move(row));
 }
 
-std::int64_t SqliteFile::records(Cursor& cursor)
+Outcome<std::int64_t> SqliteFile::records(Cursor& cursor)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
-    Statement* s = prepared(c, statementId(Count), [&] { return "SELECT count(*) FROM " + from(c); });
+    Outcome<Statement*> s = prepared(c, statementId(Count), [&] { return "SELECT count(*) FROM " + from(c); });
     if (!s)
-        return 0;
-    ResetGuard guard(*s);
-    if (s->step() != SQLITE_ROW) {
-        reportSqliteError(ThreadConnection::get().handle());
-        return 0;
-    }
-    clearError();
-    return s->columnInt(0);
+        return s.error();
+    ResetGuard guard(**s);
+    if ((*s)->step() != SQLITE_ROW)
+        return sqliteError(ThreadConnection::get().handle());
+    return (*s)->columnInt(0);
 }
 
-WriteOutcome SqliteFile::run(Statement& s) const
+Outcome<Written> SqliteFile::run(Statement& s) const
 {
     ThreadConnection::get().pauseReads(); // a write never joins a run of reads
     ResetGuard guard(s);
-    if (s.step() != SQLITE_DONE) {
-        reportSqliteError(ThreadConnection::get().handle());
-        return {};
-    }
     sqlite3* db = ThreadConnection::get().handle();
-    return {true, sqlite3_changes(db) > 0, sqlite3_last_insert_rowid(db)};
+    if (s.step() != SQLITE_DONE)
+        return sqliteError(db);
+    return Written{sqlite3_changes(db) > 0, sqlite3_last_insert_rowid(db)};
 }
 
-WriteOutcome SqliteFile::insert(Cursor& cursor, const char* record)
+Outcome<Written> SqliteFile::insert(Cursor& cursor, const char* record)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
-    Statement* s = prepared(c, statementId(Insert), [&] {
+    Outcome<Statement*> s = prepared(c, statementId(Insert), [&] {
         std::string params;
         for (std::size_t i = 1; i <= decl_.fields.size(); ++i)
             params += (i > 1 ? ", ?" : "?") + std::to_string(i);
         return "INSERT INTO " + from(c) + "(" + schema_.columnList() + ") VALUES (" + params + ")";
     });
     if (!s)
-        return {};
-    bindRecord(*s, decl_, record, 1);
-    return run(*s);
+        return s.error();
+    bindRecord(**s, decl_, record, 1);
+    return run(**s);
 }
 
-WriteOutcome SqliteFile::update(Cursor& cursor, std::int64_t rowid, const char* record)
+Outcome<Written> SqliteFile::update(Cursor& cursor, std::int64_t rowid, const char* record)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
-    Statement* s = prepared(c, statementId(Update), [&] {
+    Outcome<Statement*> s = prepared(c, statementId(Update), [&] {
         std::string assignments;
         for (std::size_t i = 1; i <= decl_.fields.size(); ++i)
             assignments += (i > 1 ? ", " : "") + schema_.column(int(i)) + " = ?" + std::to_string(i);
         return "UPDATE " + from(c) + " SET " + assignments + " WHERE rowid = ?" + std::to_string(decl_.fields.size() + 1);
     });
     if (!s)
-        return {};
-    bindRecord(*s, decl_, record, 1);
-    s->bind(int(decl_.fields.size()) + 1, rowid);
-    return run(*s);
+        return s.error();
+    bindRecord(**s, decl_, record, 1);
+    (*s)->bind(int(decl_.fields.size()) + 1, rowid);
+    return run(**s);
 }
 
-WriteOutcome SqliteFile::erase(Cursor& cursor, std::int64_t rowid)
+Outcome<Written> SqliteFile::erase(Cursor& cursor, std::int64_t rowid)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
-    Statement* s = prepared(c, statementId(Delete), [&] { return "DELETE FROM " + from(c) + " WHERE rowid = ?1"; });
+    Outcome<Statement*> s =
+        prepared(c, statementId(Delete), [&] { return "DELETE FROM " + from(c) + " WHERE rowid = ?1"; });
     if (!s)
-        return {};
-    s->bind(1, rowid);
-    return run(*s);
+        return s.error();
+    (*s)->bind(1, rowid);
+    return run(**s);
 }
 
-Found SqliteFile::duplicate(Cursor& cursor, int key, const Values& values, std::int64_t except)
+Outcome<bool> SqliteFile::duplicate(Cursor& cursor, int key, const Values& values, std::int64_t except)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
     const std::vector<int>& components = keyDecl(key).components;
-    Statement* s = prepared(c, statementId(Duplicate, key), [&] {
+    Outcome<Statement*> s = prepared(c, statementId(Duplicate, key), [&] {
         std::string sql = "SELECT 1 FROM " + from(c) + " INDEXED BY " + schema_.indexName(key) + " WHERE ";
         for (std::size_t i = 0; i < components.size(); ++i)
             sql += schema_.column(components[i]) + " = ?" + std::to_string(i + 1) + " AND ";
         return sql + "rowid <> ?" + std::to_string(components.size() + 1) + " LIMIT 1";
     });
     if (!s)
-        return Found::Failed;
-    ResetGuard guard(*s);
+        return s.error();
+    ResetGuard guard(**s);
     int p = 1;
     for (const Value& v : values)
-        bindValue(*s, p++, v);
-    s->bind(p, except);
-    const int rc = s->step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        reportSqliteError(ThreadConnection::get().handle());
-        return Found::Failed;
-    }
-    return rc == SQLITE_ROW ? Found::Yes : Found::No;
+        bindValue(**s, p++, v);
+    (*s)->bind(p, except);
+    const int rc = (*s)->step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return sqliteError(ThreadConnection::get().handle());
+    return rc == SQLITE_ROW;
 }
 
 class SqliteStore final : public Store {
@@ -396,26 +401,26 @@ public:
         return std::make_unique<SqliteFile>(decl, std::move(identity));
     }
     TransactionState transaction() override { return ThreadConnection::get().transaction(); }
-    bool refuseWrite() override { return ThreadConnection::get().refuseWrite(); }
-    void begin(int waitSeconds, const std::vector<FileDriver*>& files) override
+    Outcome<void> mayWrite() override { return ThreadConnection::get().mayWrite(); }
+    Outcome<void> begin(int waitSeconds, const std::vector<FileDriver*>& files) override
     {
         std::vector<ThreadConnection::TransactionFile> list;
         for (FileDriver* file : files) {
             auto& f = static_cast<SqliteFile&>(*file);
-            SqliteCursor* c = f.sqliteCursor();
+            Outcome<SqliteCursor*> c = f.sqliteCursor();
             if (!c) {
-                refuseBegin();
-                return;
+                refuseBegin(c.error());
+                return c.error();
             }
-            list.push_back(f.transactionFile(*c));
+            list.push_back(f.transactionFile(**c));
         }
-        ThreadConnection::get().begin(waitSeconds, std::move(list));
+        return ThreadConnection::get().begin(waitSeconds, std::move(list));
     }
-    void refuseBegin() override { ThreadConnection::get().refuseBegin(); }
+    void refuseBegin(const Error& why) override { ThreadConnection::get().refuseBegin(why); }
     void beginReads() override { ThreadConnection::get().beginReads(); }
     void endReads() override { ThreadConnection::get().endReads(); }
-    void commit() override { ThreadConnection::get().commit(); }
-    void rollback() override { ThreadConnection::get().rollback(); }
+    Outcome<void> commit() override { return ThreadConnection::get().commit(); }
+    Outcome<void> rollback() override { return ThreadConnection::get().rollback(); }
 };
 } // namespace
 

@@ -34,20 +34,20 @@ void ThreadConnection::disconnect()
     ++epoch_;
 }
 
-bool ThreadConnection::connect(const FileHandle& file)
+Outcome<void> ThreadConnection::connect(const FileHandle& file)
 {
-    if (!db_.open(file.path, OpenMode::ReadWrite))
-        return false;
+    if (Outcome<void> opened = db_.open(file.path, OpenMode::ReadWrite); !opened)
+        return opened;
     db_.setBusyTimeout(DefaultBusyMilliseconds);
     directoryGeneration_ = directoryGeneration();
     mainId_ = file.id;
     mainState_ = file.state;
     mainStorage_ = file.state->storage.load();
     ++epoch_;
-    return true;
+    return {};
 }
 
-bool ThreadConnection::attach(SqliteCursor& cursor, const FileHandle& file)
+Outcome<void> ThreadConnection::attach(SqliteCursor& cursor, const FileHandle& file)
 {
     cursor.statements.clear();
     cursor.storage = file.state->storage.load();
@@ -55,43 +55,40 @@ bool ThreadConnection::attach(SqliteCursor& cursor, const FileHandle& file)
         cursor.schema = "main";
     } else {
         cursor.schema = "f" + std::to_string(file.id);
-        Statement s(db_.handle(), "ATTACH DATABASE ?1 AS ?2");
-        if (!s.ok())
-            return false;
-        s.bind(1, std::string_view(file.path));
-        s.bind(2, std::string_view(cursor.schema));
-        if (s.step() != SQLITE_DONE) {
-            reportSqliteError(db_.handle());
+        auto s = Statement::prepare(db_.handle(), "ATTACH DATABASE ?1 AS ?2");
+        if (!s)
+            return s.error();
+        s->bind(1, std::string_view(file.path));
+        s->bind(2, std::string_view(cursor.schema));
+        if (s->step() != SQLITE_DONE) {
             cursor.schema.clear();
-            return false;
+            return sqliteError(db_.handle());
         }
     }
-    // A page cache large enough for the upper levels of every index keeps seeks in memory.
-    db_.exec("PRAGMA " + quoted(cursor.schema) + ".cache_size = -" + std::to_string(CacheKiB));
+    // A page cache large enough for the upper levels of every index keeps seeks in memory; a
+    // file read without it is only slower.
+    (void)db_.exec("PRAGMA " + quoted(cursor.schema) + ".cache_size = -" + std::to_string(CacheKiB));
     cursor.connectionEpoch = epoch_;
-    return true;
+    return {};
 }
 
 void ThreadConnection::detach(SqliteCursor& cursor)
 {
     cursor.statements.clear();
     if (cursor.connectionEpoch == epoch_ && !cursor.schema.empty() && cursor.schema != "main") {
-        Statement s(db_.handle(), "DETACH DATABASE ?1");
-        if (s.ok()) {
-            s.bind(1, std::string_view(cursor.schema));
-            s.step();
+        if (auto s = Statement::prepare(db_.handle(), "DETACH DATABASE ?1")) {
+            s->bind(1, std::string_view(cursor.schema));
+            s->step();
         }
     }
     cursor.schema.clear();
 }
 
-SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
+Outcome<SqliteCursor*> ThreadConnection::cursorFor(const FileHandle& file)
 {
     const std::uint64_t generation = file.state->generation.load();
-    if (generation == 0) {
-        setError(Error::FileNotOpen);
-        return nullptr;
-    }
+    if (generation == 0)
+        return Error(Error::FileNotOpen);
     // Attaching and detaching cannot run inside a transaction: reads together pause, and go on
     // once the file is reached.
     if (reading_ && (!connectionCurrent() || !attachedAsNow(file)))
@@ -121,10 +118,12 @@ SqliteCursor* ThreadConnection::cursorFor(const FileHandle& file)
         static_cast<Cursor&>(*cursor) = Cursor();
         cursor->generation = generation;
     }
-    if (!db_.isOpen() && !connect(file))
-        return nullptr;
-    if (cursor->connectionEpoch != epoch_ && !attach(*cursor, file))
-        return nullptr;
+    if (!db_.isOpen())
+        if (Outcome<void> connected = connect(file); !connected)
+            return std::move(connected).error();
+    if (cursor->connectionEpoch != epoch_)
+        if (Outcome<void> attached = attach(*cursor, file); !attached)
+            return std::move(attached).error();
     return cursor.get();
 }
 
@@ -152,9 +151,7 @@ void ThreadConnection::resumeReads()
 {
     if (!readsWanted_ || reading_ || transaction() != TransactionState::None || !db_.isOpen())
         return;
-    const SavedError before;
-    reading_ = db_.exec("BEGIN");
-    before.restore();
+    reading_ = db_.exec("BEGIN").ok(); // without it the reads are each a read of their own
 }
 
 void ThreadConnection::pauseReads()
@@ -162,41 +159,40 @@ void ThreadConnection::pauseReads()
     if (!reading_)
         return;
     reading_ = false;
-    const SavedError before;
     if (!sqlite3_get_autocommit(db_.handle()))
-        db_.exec("COMMIT");
-    before.restore();
+        (void)db_.exec("COMMIT"); // a read transaction has nothing to lose
 }
 
 // ---- transactions
 
-void ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files)
+Outcome<void> ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files)
 {
-    if (transaction() != TransactionState::None) {
-        setError(Error::TransactionActive);
-        return;
-    }
+    if (transaction() != TransactionState::None)
+        return Error(Error::TransactionActive);
     pauseReads();
     db_.setBusyTimeout(std::max(0, waitSeconds) * 1000);
     // Each file's write lock is taken in the order of its path, the same in every station, so
     // two stations beginning over the same files never hold one each and wait for the other.
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-    bool ok = db_.exec("BEGIN");
+    Outcome<void> work = db_.exec("BEGIN");
     std::vector<std::atomic<std::uint64_t>*> writes;
     for (const TransactionFile& f : files) {
         // A write that changes nothing still takes the file's write lock, as BEGIN IMMEDIATE
         // would, but for this file only and in this order.
-        ok = ok && db_.exec("DELETE FROM " + quoted(f.schema) + ".records WHERE rowid IS NULL");
+        if (work)
+            work = db_.exec("DELETE FROM " + quoted(f.schema) + ".records WHERE rowid IS NULL");
         writes.push_back(f.writes);
     }
-    started(ok, std::move(writes));
+    return started(std::move(work), std::move(writes));
 }
 
-bool ThreadConnection::commitWork() { return db_.exec("COMMIT"); }
+Outcome<void> ThreadConnection::commitWork() { return db_.exec("COMMIT"); }
 
-bool ThreadConnection::rollbackWork()
+Outcome<void> ThreadConnection::rollbackWork()
 {
-    return !db_.isOpen() || sqlite3_get_autocommit(db_.handle()) || db_.exec("ROLLBACK");
+    if (!db_.isOpen() || sqlite3_get_autocommit(db_.handle()))
+        return {};
+    return db_.exec("ROLLBACK");
 }
 
 void ThreadConnection::ended()

@@ -51,19 +51,19 @@ class ThreadConnection final : public ThreadTransaction {
 public:
     static ThreadConnection& get();
 
-    // The thread's cursor on `file`, attached and ready; null with the error left when the file
-    // is not open or cannot be reached.
-    SqliteCursor* cursorFor(const FileHandle& file);
-    // The cursor's statement `id`, prepared from `sql()` on first use; null with error 90.
+    // The thread's cursor on `file`, attached and ready; an error when the file is not open or
+    // cannot be reached.
+    Outcome<SqliteCursor*> cursorFor(const FileHandle& file);
+    // The cursor's statement `id`, prepared from `sql()` on first use; error 90 when it cannot be.
     template <typename MakeSql>
-    Statement* statement(SqliteCursor& cursor, int id, MakeSql&& sql)
+    Outcome<Statement*> statement(SqliteCursor& cursor, int id, MakeSql&& sql)
     {
         auto it = cursor.statements.find(id);
         if (it == cursor.statements.end()) {
-            Statement s(db_.handle(), sql());
-            if (!s.ok())
-                return nullptr;
-            it = cursor.statements.emplace(id, std::move(s)).first;
+            Outcome<Statement> s = Statement::prepare(db_.handle(), sql());
+            if (!s)
+                return std::move(s).error();
+            it = cursor.statements.emplace(id, std::move(s).value()).first;
         }
         return &it->second;
     }
@@ -76,7 +76,7 @@ public:
         std::string path;                    // orders the locks the same way in every station
         std::atomic<std::uint64_t>* writes;  // bumped by a rollback: read-ahead is stale then
     };
-    void begin(int waitSeconds, std::vector<TransactionFile> files);
+    Outcome<void> begin(int waitSeconds, std::vector<TransactionFile> files);
 
     // One read transaction for the reads until endReads (Store::beginReads). Paused for what
     // cannot happen inside it (attaching or detaching a file, a write, a transaction) and taken
@@ -91,12 +91,12 @@ public:
 private:
     bool connectionCurrent() const;
     void disconnect();
-    bool connect(const FileHandle& file);
-    bool attach(SqliteCursor& cursor, const FileHandle& file);
+    Outcome<void> connect(const FileHandle& file);
+    Outcome<void> attach(SqliteCursor& cursor, const FileHandle& file);
     void detach(SqliteCursor& cursor);
     bool attachedAsNow(const FileHandle& file) const;
-    bool commitWork() override;
-    bool rollbackWork() override;
+    Outcome<void> commitWork() override;
+    Outcome<void> rollbackWork() override;
     void ended() override;
 
     Connection db_; // declared first: the cursors' statements are finalized before it closes

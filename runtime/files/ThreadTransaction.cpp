@@ -5,98 +5,84 @@
 
 namespace rt::files {
 
-SavedError::SavedError() : code(errorCode()), text(fileError()), driverCode(fileErrorCode()) {}
-
-void SavedError::restore() const { code == Error::FileSystemError ? setDriverError(text, driverCode) : setError(code); }
-
-bool ThreadTransaction::refuseWrite() const
+Outcome<void> ThreadTransaction::mayWrite() const
 {
     if (state_ != TransactionState::Failed)
-        return false;
-    failedCode_ == Error::FileSystemError ? setDriverError(failedText_, failedDriverCode_) : setError(failedCode_);
-    return true;
+        return {};
+    return failure_;
 }
 
-void ThreadTransaction::started(bool ok, std::vector<std::atomic<std::uint64_t>*> writes)
+Outcome<void> ThreadTransaction::started(Outcome<void> work, std::vector<std::atomic<std::uint64_t>*> writes)
 {
     writes_ = std::move(writes);
-    if (ok) {
+    if (work) {
         transition(state_, {TransactionState::None}, TransactionState::Active);
-        clearError();
-        return;
+        return work;
     }
-    const SavedError failure;
-    rollbackWork();
+    (void)rollbackWork(); // the start's own failure is the one to tell
     end();
-    failure.restore();
-    enterFailed(false);
+    enterFailed(work.error(), false);
+    return work;
 }
 
-void ThreadTransaction::refuseBegin()
+void ThreadTransaction::refuseBegin(const Error& why)
 {
     if (state_ == TransactionState::None)
-        enterFailed(false);
+        enterFailed(why, false);
 }
 
-void ThreadTransaction::lost()
+void ThreadTransaction::lost(const Error& why)
 {
     if (state_ == TransactionState::Active)
-        enterFailed(true);
+        enterFailed(why, true);
 }
 
-void ThreadTransaction::enterFailed(bool lostWork)
+void ThreadTransaction::enterFailed(const Error& why, bool lostWork)
 {
     transition(state_, {TransactionState::None, TransactionState::Active}, TransactionState::Failed);
-    failedCode_ = errorCode();
-    failedText_ = fileError();
-    failedDriverCode_ = fileErrorCode();
+    failure_ = why;
     lostWork_ = lostWork;
     if (lostWork)
         for (auto* w : writes_)
             ++*w;
 }
 
-void ThreadTransaction::commit()
+Outcome<void> ThreadTransaction::commit()
 {
     if (state_ == TransactionState::Failed && lostWork_) {
         // What the transaction wrote is gone with the connection: the commit says so.
-        refuseWrite();
+        Outcome<void> refused = mayWrite();
         end();
-        return;
+        return refused;
     }
     if (state_ != TransactionState::Active) {
         end();
-        clearError();
-        return;
+        return {};
     }
-    if (commitWork()) {
+    Outcome<void> committed = commitWork();
+    if (committed) {
         end();
-        clearError();
-        return;
+        return committed;
     }
     // A commit that could not finish must not leave the transaction open behind the caller's
-    // back: roll it back and leave the commit's error.
-    const SavedError failure;
-    rollback();
-    failure.restore();
+    // back: roll it back and tell the commit's error.
+    (void)rollback();
+    return committed;
 }
 
-void ThreadTransaction::rollback()
+Outcome<void> ThreadTransaction::rollback()
 {
-    const bool ok = state_ != TransactionState::Active || rollbackWork();
+    Outcome<void> undone = state_ == TransactionState::Active ? rollbackWork() : Outcome<void>();
     for (auto* w : writes_)
         ++*w;
     end();
-    if (ok)
-        clearError();
+    return undone;
 }
 
 void ThreadTransaction::end()
 {
     state_ = TransactionState::None;
-    failedCode_ = 0;
-    failedText_.clear();
-    failedDriverCode_.clear();
+    failure_ = Error();
     lostWork_ = false;
     writes_.clear();
     ended();

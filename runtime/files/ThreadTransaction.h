@@ -14,51 +14,42 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "files/FileDriver.h"
 
 namespace rt::files {
 
-// Keeps the current error across clean-up steps that would overwrite it.
-struct SavedError {
-    SavedError();
-    void restore() const;
-    int code;
-    std::string text, driverCode;
-};
-
 class ThreadTransaction {
 public:
     TransactionState transaction() const { return state_; }
-    // In FAILED: leaves the error that stopped the start and returns true.
-    bool refuseWrite() const;
-    // A transaction that could not start (a file not reachable): FAILED with the current error.
-    void refuseBegin();
-    void commit();
-    void rollback();
+    // May the thread write? Not in FAILED: the error that stopped the start.
+    Outcome<void> mayWrite() const;
+    // A transaction that could not start (a file not reachable): FAILED with `why`.
+    void refuseBegin(const Error& why);
+    Outcome<void> commit();
+    Outcome<void> rollback();
 
 protected:
     ThreadTransaction() = default;
     ~ThreadTransaction() = default;
-    // Ends a start: ACTIVE, or FAILED with the current error after the store's work is undone.
-    // `writes` are the files' write counters: a rollback bumps them, read-ahead is stale then.
-    void started(bool ok, std::vector<std::atomic<std::uint64_t>*> writes);
-    // The store's work of the transaction was lost (connection gone): FAILED with the current error.
-    void lost();
+    // Ends a start with the outcome of the store's work: ACTIVE, or FAILED with its error after
+    // the store's work is undone. `writes` are the files' write counters: a rollback bumps them,
+    // read-ahead is stale then.
+    Outcome<void> started(Outcome<void> work, std::vector<std::atomic<std::uint64_t>*> writes);
+    // The store's work of the transaction was lost (connection gone, for `why`): FAILED.
+    void lost(const Error& why);
 
-    virtual bool commitWork() = 0;   // false with the error left
-    virtual bool rollbackWork() = 0; // undoes whatever the store has open; false with the error
-    virtual void ended() {}          // back to NONE
+    virtual Outcome<void> commitWork() = 0;
+    virtual Outcome<void> rollbackWork() = 0; // undoes whatever the store has open
+    virtual void ended() {}                   // back to NONE
 
 private:
-    void enterFailed(bool lostWork);
+    void enterFailed(const Error& why, bool lostWork);
     void end();
 
     TransactionState state_ = TransactionState::None;
-    int failedCode_ = 0;
-    std::string failedText_, failedDriverCode_;
+    Error failure_;
     bool lostWork_ = false;
     std::vector<std::atomic<std::uint64_t>*> writes_;
 };

@@ -19,6 +19,7 @@
 #include "core/MessageBoxes.h"
 #include "core/Window.h"
 #include "core/WindowRegistry.h"
+#include "report/FontFallback.h"
 
 namespace rt::qt {
 
@@ -38,6 +39,7 @@ QtFrontEnd::QtFrontEnd()
 {
     theFrontEnd = this;
     installAccessibility();
+    installFontFallbacks();
     BatonGuard guard;
     installFrontEnd(this);
 }
@@ -225,10 +227,12 @@ void QtFrontEnd::followModel()
             view->setAcceptsInput(windows.acceptsInput(*w));
     Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
-    if (handle == lastActive_)
+    WindowView* v = view(handle);
+    // A document stays in front while the model keeps it active, whatever Qt activated.
+    if (handle == lastActive_ && !(v && v->subWindow() && !v->inFront()))
         return;
     lastActive_ = handle;
-    if (WindowView* v = view(handle))
+    if (v)
         v->bringForward();
 }
 

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "Arrangement.h"
 #include "PrintSetupDialog.h"
 #include "WindowView.h"
 #include "core/Model.h"
@@ -47,11 +48,11 @@ bool StandardActions::perform(int action, QWidget* frame, QMdiArea* documents)
     switch (action) {
     case StdAction::Tile:
         if (documents)
-            documents->tileSubWindows();
+            tile(*documents);
         return true;
     case StdAction::Cascade:
         if (documents)
-            documents->cascadeSubWindows();
+            cascade(*documents);
         return true;
     case StdAction::Arrange:
         if (documents)
@@ -93,21 +94,6 @@ void StandardActions::clipboard(int action)
         edit->copy();
     else
         edit->paste();
-}
-
-void StandardActions::arrangeIcons(QMdiArea& mdi)
-{
-    // Minimised windows in a row along the bottom of the work area, from the left.
-    int x = 0;
-    for (QMdiSubWindow* sub : mdi.subWindowList(QMdiArea::CreationOrder)) {
-        if (!sub->isMinimized())
-            continue;
-        const QSize size = sub->size();
-        if (x > 0 && x + size.width() > mdi.viewport()->width())
-            x = 0;
-        sub->move(x, mdi.viewport()->height() - size.height());
-        x += size.width();
-    }
 }
 
 void StandardActions::showHelp(const QString& page, QWidget* frame)

@@ -25,7 +25,6 @@ public:
 
 private:
     void clipboard(int action);
-    void arrangeIcons(QMdiArea& documents);
     void showHelp(const QString& page, QWidget* frame);
     void printSetup(QWidget* frame);
 

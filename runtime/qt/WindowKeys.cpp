@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 
 #include "QtFrontEnd.h"
@@ -87,6 +88,14 @@ void WindowKeys::openFrameMenu(int key)
     for (QAction* menu : frame->menuBar()->actions())
         if (menu->isVisible() && menu->isEnabled() && QKeySequence::mnemonic(menu->text()) == wanted) {
             frame->menuBar()->setActiveAction(menu);
+            // As Qt's own Alt path does: the menu opens with its first item current, so Enter
+            // chooses it and a reader names it.
+            if (QMenu* popup = menu->menu(); popup && popup->isVisible())
+                for (QAction* item : popup->actions())
+                    if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                        popup->setActiveAction(item);
+                        break;
+                    }
             return;
         }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "Arrangement.h"
 #include "Controls.h"
 #include "MenuBar.h"
 #include "Ownership.h"
@@ -26,6 +28,7 @@
 #include "core/Input.h"
 #include "core/Platform.h"
 #include "core/Window.h"
+#include "core/WindowRegistry.h"
 
 namespace rt::qt {
 
@@ -73,6 +76,11 @@ protected:
     {
         event->ignore();
         view_.onCloseBox();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMdiSubWindow::resizeEvent(event);
+        noteNormalSize(*this);
     }
 
 private:
@@ -122,8 +130,10 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
             ownBy(*top_, frame);
         top_->show();
     }
-    if (QMdiSubWindow* sub = subWindow())
+    if (QMdiSubWindow* sub = subWindow()) {
         sub->showNormal();
+        noteNormalSize(*sub); // the size it opened with is the one Cascade gives back
+    }
 }
 
 WindowView::~WindowView()
@@ -258,6 +268,21 @@ void WindowView::linkPrompts()
     }
 }
 
+namespace {
+// A document opens wholly inside the frame's work area, its caption and close box in sight: a
+// window larger than the area (large fonts, a high scale, a small screen) is cut to it, and one
+// that would stick out is moved in. Its body scrolls or is cut; the user may enlarge it.
+QRect withinWorkArea(QRect placed, const QRect& area)
+{
+    if (area.isEmpty())
+        return placed;
+    placed.setSize(placed.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    return placed;
+}
+} // namespace
+
 void WindowView::placeWindow(const Window& window, QMainWindow* frame)
 {
     const Rect at = window.geometry();
@@ -282,9 +307,13 @@ void WindowView::placeWindow(const Window& window, QMainWindow* frame)
         }
         const int border = top_->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, top_);
         const int title = top_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top_);
-        top_->resize(client.width() + 2 * border, client.height() + title + border);
+        QRect placed(top_->pos(), QSize(client.width() + 2 * border, client.height() + title + border));
         if (at.x >= 0 && at.y >= 0)
-            top_->move(units_.toPixelsX(at.x), units_.toPixelsY(at.y));
+            placed.moveTopLeft(QPoint(units_.toPixelsX(at.x), units_.toPixelsY(at.y)));
+        if (area && area->isVisible())
+            placed = withinWorkArea(placed, area->viewport()->rect());
+        top_->resize(placed.size());
+        top_->move(placed.topLeft());
         return;
     }
     // A picture larger than the stated size grows the window: centre what is shown.
@@ -495,12 +524,24 @@ void WindowView::bringForward()
     if (!top_)
         return;
     if (QMdiSubWindow* sub = subWindow()) {
+        // A document made active while an owned window had the keyboard brings the frame
+        // forward too, or the keys would stay in the window it came in front of.
+        if (QWidget* frame = sub->window(); frame != sub && !frame->isActiveWindow()) {
+            frame->raise();
+            frame->activateWindow();
+        }
         if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
             sub->mdiArea()->setActiveSubWindow(sub);
         return;
     }
     top_->raise();
     top_->activateWindow();
+}
+
+bool WindowView::inFront() const
+{
+    const QMdiSubWindow* sub = subWindow();
+    return sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
 }
 
 void WindowView::onSubWindowActivated(QMdiSubWindow* sub)
@@ -520,10 +561,17 @@ void WindowView::onActivated()
 {
     if (frontEnd_.syncing())
         return;
-    // The frame stands for its active document, as the desktop gives that one the focus.
-    if (mdi_ && mdi_->activeSubWindow())
-        if (auto* doc = mdi_->activeSubWindow()->property("zavoView").value<WindowView*>())
-            return doc->onActivated();
+    if (mdi_) {
+        // The frame stands for its active document, as the desktop gives that one the focus.
+        const WindowView* doc = mdi_->activeSubWindow() ? of(mdi_->activeSubWindow()) : nullptr;
+        const int shown = doc ? doc->handle() : 0;
+        frontEnd_.deliver(handle_, [shown](Window& frame) {
+            input::activateFrame(frame, WindowRegistry::get().byHandle(shown));
+        }, WhileSyncing::Drop);
+        // The document the model keeps active comes back in front of the one Qt picked.
+        frontEnd_.followInputStates();
+        return;
+    }
     frontEnd_.deliver(handle_, [](Window& w) { input::activate(w); }, WhileSyncing::Drop);
 }
 

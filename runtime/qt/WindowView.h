@@ -51,6 +51,8 @@ public:
     void setAcceptsInput(bool on);
     // The model made this window the active one.
     void bringForward();
+    // A document: whether the work area shows it as its active one.
+    bool inFront() const;
 
     QWidget* topLevel() const;          // what the user sees as the window
     QMainWindow* mainWindow() const;    // frames only

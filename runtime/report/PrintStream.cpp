@@ -9,6 +9,7 @@
 #include "PrintRouting.h"
 #include "PrintingThread.h"
 #include "core/Events.h"
+#include "core/LogicalThreads.h"
 #include "core/Runtime.h"
 
 namespace rt::printing {
@@ -123,7 +124,9 @@ int PrintStream::end()
     }
     d->ended = true;
     PrintingThread& printing = *d->printing;
-    const bool complete = printing.finish(printingStall);
+    // The wait for the pages to be drawn and the hand-off to CUPS touch only the job: the
+    // windows and the other procedures go on meanwhile.
+    const bool complete = withoutBaton([&] { return printing.finish(printingStall); });
     for (const std::string& text : printing.messages())
         tell(text);
     if (!complete) {
@@ -135,7 +138,7 @@ int PrintStream::end()
         d->discard(); // no readable page: no job
         return 0;
     }
-    if (const std::string failure = d->publish(); !failure.empty()) {
+    if (const std::string failure = withoutBaton([&] { return d->publish(); }); !failure.empty()) {
         dropped(d->destination);
         tell("The report could not be printed: " + failure + ".");
         return 0;

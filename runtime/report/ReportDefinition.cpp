@@ -7,6 +7,7 @@
 
 #include "core/Definitions.h"
 #include "core/FontFamilies.h"
+#include "FontFallback.h"
 #include "core/Picture.h"
 #include "core/Properties.h"
 
@@ -246,6 +247,8 @@ constexpr Property<ReportDraft> reportProperties[] = {
 
 QFont pageFont(const ReportFont& font)
 {
+    static const bool fallbacks = (installFontFallbacks(), true);
+    (void)fallbacks;
     QFont f(QString::fromStdString(font.family.empty() ? defaultFamily() : font.family));
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.points * milsPerPoint))));
     f.setWeight(static_cast<QFont::Weight>(font.weight));

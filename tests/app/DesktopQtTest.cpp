@@ -249,6 +249,28 @@ TEST_F(DesktopQtTest, TileLeavesEveryDocumentWhollyInsideTheWorkArea)
     EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 }
 
+TEST_F(DesktopQtTest, ADocumentNeverOpensLargerThanTheWorkArea)
+{
+    // A frame smaller than the browse and the preview ask for, as at scale 2 on a small screen:
+    // each opens inside the work area, its caption and close box in sight.
+    frame->showNormal();
+    frame->resize(420, 300);
+    ASSERT_TRUE(qt.settle());
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const QRect room = area->viewport()->rect();
+    ASSERT_NE(openBrowse(), nullptr);
+    frame->findChild<QAction*>("?REPORTNAMEITEM")->trigger();
+    ASSERT_TRUE(qt.waitUntil([this] { return qt.window("PRINTPREVIEW$PREVIEWWINDOW") != nullptr; }));
+    ASSERT_TRUE(qt.settle());
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    for (QMdiSubWindow* document : area->subWindowList())
+        EXPECT_TRUE(room.contains(document->geometry()))
+            << document->objectName().toStdString() << " at " << document->geometry().x() << ","
+            << document->geometry().y() << " " << document->width() << " x " << document->height() << " in "
+            << room.width() << " x " << room.height();
+}
+
 TEST_F(DesktopQtTest, TheSplashIsASplashWindowCentredWithTheWholeLogo)
 {
     QWidget* splash = qt.window("SPLASH$WINDOW");

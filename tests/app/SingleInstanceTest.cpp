@@ -316,3 +316,67 @@ TEST_F(Copies, AnotherUsersListenerAtTheSocketHearsNothingAndTheProgramRuns)
     EXPECT_TRUE(eventually(socket, showsItsFrame)) << "the copy does not answer at its socket";
     EXPECT_EQ(copy->state(), QProcess::Running);
 }
+
+// ---- a peer cannot make the listener hold what it sends
+
+namespace {
+
+// The resident memory of a process, in KiB, from /proc; 0 when it cannot be read.
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace
+
+struct EndlessLine {
+    const char* name;
+    QByteArray prefix; // sent before the line that never ends
+};
+
+void PrintTo(const EndlessLine& c, std::ostream* os) { *os << c.name; }
+
+class EndlessPeer : public Copies, public ::testing::WithParamInterface<EndlessLine> {};
+
+TEST_P(EndlessPeer, IsDroppedAndTheListenerHoldsNoMoreAndAnswersOthers)
+{
+    const QString socketPath = socketIn(runtimeDir);
+    QProcess* copy = startCopy();
+    ASSERT_TRUE(copy->waitForStarted(5000));
+    ASSERT_TRUE(eventually(socketPath, showsItsFrame)) << "the copy shows no frame";
+    const long before = residentKiB(copy->processId());
+
+    QLocalSocket peer;
+    peer.connectToServer(socketPath);
+    ASSERT_TRUE(peer.waitForConnected(1000));
+    peer.write(GetParam().prefix);
+    const QByteArray chunk(1 << 20, 'x');
+    int sentMiB = 0;
+    QElapsedTimer timer;
+    timer.start();
+    // 32 MiB offered; a listener that drops the peer stops it long before.
+    while (sentMiB < 32 && peer.state() == QLocalSocket::ConnectedState && timer.elapsed() < 20000) {
+        peer.write(chunk);
+        while (peer.bytesToWrite() > 0 && peer.state() == QLocalSocket::ConnectedState && timer.elapsed() < 20000)
+            peer.waitForBytesWritten(100);
+        if (peer.state() == QLocalSocket::ConnectedState)
+            ++sentMiB;
+    }
+    if (peer.state() == QLocalSocket::ConnectedState)
+        peer.waitForDisconnected(3000);
+    EXPECT_NE(peer.state(), QLocalSocket::ConnectedState) << "the listener took " << sentMiB << " MiB of one line";
+    const long grownKiB = residentKiB(copy->processId()) - before;
+    EXPECT_LT(grownKiB, 8 * 1024) << "the listener grew by " << grownKiB << " KiB";
+    EXPECT_TRUE(showsItsFrame(askState(socketPath))) << "the listener no longer answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EndlessPeer,
+                         ::testing::Values(EndlessLine{"no_newline_at_all", {}},
+                                           EndlessLine{"after_a_good_command", "state\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });

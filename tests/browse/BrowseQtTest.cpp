@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <functional>
 #include <set>
@@ -21,6 +24,8 @@
 #include "core/Events.h"
 #include "core/FixedText.h"
 #include "core/Window.h"
+#include "data/Files.h"
+#include "data/Records.h"
 #include "files/DataFile.h"
 #include "qt/ListControl.h"
 #include "qttesting/TestSession.h"
@@ -295,5 +300,49 @@ TEST_F(BrowseUnderQt, TheListHasTheFocusAgainAfterAFormOrQuestionCloses)
         ASSERT_TRUE(qt.settle()) << s.name;
         ASSERT_EQ(qt.window(s.window), nullptr) << s.name << ": the form closed";
         EXPECT_EQ(people->window()->focusWidget(), people) << s.name;
+    }
+}
+
+TEST_F(BrowseUnderQt, NamesInEveryScriptShowAsTheirLetters)
+{
+    const std::vector<std::string> names = {"王小明", "山田太郎", "김민준"};
+    {
+        Headless ui;
+        ui.start([&names] {
+            zavo::usePeopleFile();
+            for (const std::string& name : names) {
+                clear(NPD);
+                rt::assignText(NPD.NAME, name);
+                zavo::peopleFile().add();
+            }
+            zavo::releasePeopleFile();
+        });
+    }
+    TestSession qt;
+    qt.start(BROWSEBYNAME);
+    ListControl* list = qt.control<ListControl>(Browse, "?LIST");
+    ASSERT_NE(list, nullptr);
+    // They sort after the sample's Latin names: at the end of the list.
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(qt.settle());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        int row = 1;
+        while (row <= list->rowCount() && list->cellText(row, 1).trimmed() != QString::fromStdString(name))
+            ++row;
+        ASSERT_LE(row, list->rowCount()) << "the name is not in the list";
+        // Every letter is drawn from a font that has it (glyph 0 is the box of a missing one),
+        // and the letters Liberation lacks from the fallback the package recommends.
+        QTextLayout layout(list->cellText(row, 1).trimmed(), list->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            families << run.rawFont().familyName();
+            for (quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << "a box in " << run.rawFont().familyName().toStdString();
+        }
+        EXPECT_TRUE(families.contains("Noto Sans CJK SC", Qt::CaseInsensitive)) << families.join(", ").toStdString();
     }
 }

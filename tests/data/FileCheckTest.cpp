@@ -313,8 +313,10 @@ TEST_F(FileCheck, AFolderWhereNoFileCanBeCreatedEndsTheProgram)
     check(ui);
     ASSERT_NE(ui.messageBox(), nullptr);
     EXPECT_EQ(ui.messageBox()->caption, "File Creation Error");
-    EXPECT_EQ(ui.messageBox()->text,
-              "Error: (unable to open database file (14)) creating ZAVODEM1.  Press OK to end this application.");
+    // The message names the folder the file was to be made in.
+    EXPECT_EQ(ui.messageBox()->text, "Error: (unable to open database file (14)) creating " +
+                                         dir.file("no-such-folder") +
+                                         "/ZAVODEM1.db.  Press OK to end this application.");
     expectHalt(ui, Button::Ok, "File Creation Error!");
 }
 

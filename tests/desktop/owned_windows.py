@@ -204,7 +204,7 @@ class OwnedWindows(unittest.TestCase):
 
     def test_5_progress_window(self):
         x("xdotool", "windowactivate", "--sync", hex(self.frame))
-        key("alt+r", "Down", "Down", "Down", "Return")  # 2-Up Gummed Labels
+        key("alt+r", "Down", "Down", "Return")  # the menu opens on its switch; then the labels
         progress = window_titled("Generating Report")
         self.click_frame()
         self.assert_above_frame(progress, "the progress window after a click on the frame")

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A virtual display with a window manager for the real-window tests, as a ctest fixture:
 #
-#   xsession.sh start DIR   starts Xvfb (on a display it picks itself) and openbox; writes
-#                           DIR/display and the two process ids
+#   xsession.sh start DIR [WM]  starts Xvfb (on a display it picks itself) and the window
+#                           manager WM (openbox, or icewm); writes DIR/display and the two
+#                           process ids
 #   xsession.sh stop DIR    stops both and removes DIR
 set -euo pipefail
 what=$1
 dir=$2
+wm=${3:-openbox}
 
 stop() {
   # The window manager ends with its display.
@@ -31,7 +33,12 @@ start)
   display=":$(tr -dc 0-9 <"$dir/display.raw")"
   [ "$display" != ":" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
   echo "$display" >"$dir/display"
-  DISPLAY=$display setsid openbox --sm-disable >"$dir/wm.log" 2>&1 </dev/null &
+  case "$wm" in
+  openbox) wm_command=(openbox --sm-disable) ;;
+  icewm) wm_command=(icewm) ;;
+  *) echo "unknown window manager $wm" >&2; exit 2 ;;
+  esac
+  DISPLAY=$display setsid "${wm_command[@]}" >"$dir/wm.log" 2>&1 </dev/null &
   echo $! >"$dir/wm.pid"
   # The window manager is up once it owns the screen's manager selection (a loaded machine may
   # take many seconds to start it).
@@ -39,7 +46,7 @@ start)
     DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && exit 0
     sleep 0.1
   done
-  echo "openbox did not start" >&2
+  echo "$wm did not start" >&2
   cat "$dir/wm.log" >&2
   exit 1
   ;;
@@ -47,7 +54,7 @@ stop)
   stop
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start DIR [openbox|icewm] | stop DIR" >&2
   exit 2
   ;;
 esac

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <ostream>
 
+#include <QProcess>
+#include <QString>
+
 #include "ReportFixture.h"
 #include "globals/Globals.h"
 #include "core/Events.h"
@@ -72,6 +75,31 @@ TEST_F(ReportTest, NameAndAddressListsPeopleInStoredOrderWithTheirRelations)
     EXPECT_GT(street->x, name->x + PointsPerInch);
     EXPECT_GT(relation->x, name->x + PointsPerInch / 2);
     EXPECT_GT(relation->y, name->y);
+}
+
+TEST_F(ReportTest, NamesInEveryScriptPrintAsTheirLetters)
+{
+    // Liberation has no Chinese, Japanese or Korean glyphs: the text falls back to a font that
+    // has them, so pdftotext reads the names back rather than boxes.
+    GLO::PREVIEWREQ = 0;
+    store({{"王小明", "1 和平路", "北京", "中国", 1}, {"山田太郎", "2 Ginza", "東京", "日本", 2},
+           {"김민준", "3 Sejong-daero", "서울", "한국", 3}});
+    startReport(&REPORTBYNAME);
+    ticksToFinish();
+    ASSERT_EQ(jobsPrinted(), 1);
+    SKIP_WITHOUT_POPPLER();
+    const PrintedJob printed = job();
+    ASSERT_EQ(printed.pages.size(), 1u);
+    // pdftotext may read an ideograph shared with a radical as the radical: compare in NFKC.
+    const QString text = QString::fromStdString(printed.pages[0].text).normalized(QString::NormalizationForm_KC);
+    for (const char* word : {"王小明", "和平路", "山田太郎", "東京", "김민준", "서울"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << " in:\n" << printed.pages[0].text;
+    // Drawn with the fallback the package recommends, embedded in the file.
+    QProcess fonts;
+    fonts.start("pdffonts", {QString::fromStdString(printed.path)});
+    ASSERT_TRUE(fonts.waitForFinished(10000));
+    const QString embedded = QString::fromLocal8Bit(fonts.readAllStandardOutput());
+    EXPECT_TRUE(embedded.contains("NotoSansCJKsc")) << embedded.toStdString();
 }
 
 TEST_F(ReportTest, NameAndAddressContinuesOnTheNextPageUnderItsHeader)

@@ -12,7 +12,7 @@
 #include "core/Errors.h"
 
 using rt::DataFile;
-namespace Error = rt::Error;
+using Error = rt::Error;
 
 namespace {
 

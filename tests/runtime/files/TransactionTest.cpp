@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "BatonWaits.h"
 #include "Items.h"
 #include "Station.h"
 #include "StoreUnderTest.h"
@@ -10,7 +13,7 @@
 #include "testing/Headless.h"
 
 using rt::DataFile;
-namespace Error = rt::Error;
+using Error = rt::Error;
 
 namespace {
 
@@ -109,6 +112,37 @@ TEST_P(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
         EXPECT_EQ(items().records(), before + (ending[0] == 'c' ? 1 : 0));
         EXPECT_EQ(others().records(), items().records());
     }
+}
+
+// While a procedure waits for another station's lock, the windows and the other procedures go
+// on: the wait lets the baton go.
+TEST_P(TwoFiles, WaitingForAnotherStationsLockLetsTheWindowsGoOn)
+{
+    Station other = station("hold-items", "rollback");
+    ASSERT_EQ(other.readLine(), "holding");
+    rt::testing::Headless ui;
+    bool over = false;
+    int error = 0;
+    std::chrono::milliseconds waited{0};
+    {
+        rt::BatonGuard guard;
+        rt::start([&] {
+            const auto asked = std::chrono::steady_clock::now();
+            rt::logout(2, {&items()});
+            error = rt::errorCode();
+            waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            rt::rollback();
+            over = true;
+        });
+    }
+    const BatonWaits waits = watchBaton([&] { return over; }, std::chrono::seconds(30));
+    ASSERT_TRUE(waits.over);
+    EXPECT_EQ(error, Error::FileSystemError) << "the other station's lock was not in the way";
+    EXPECT_GE(waited.count(), 1500) << "the procedure did not wait for the lock";
+    EXPECT_LT(waits.longest.count(), 100) << "the front end waited " << waits.longest.count()
+                                          << " ms for the baton while a procedure waited " << waited.count()
+                                          << " ms for a lock";
+    EXPECT_EQ(other.finish(), 0);
 }
 
 TEST_P(TwoFiles, ReadsSeeAnotherStationsRecordsAtOnce)

@@ -13,7 +13,9 @@
 #include "report/PageLayout.h"
 #include "report/Printing.h"
 #include "report/Report.h"
+#include "BatonWaits.h"
 #include "ReportTestSupport.h"
+#include "report/PrintJob.h"
 #include "testing/Headless.h"
 
 using namespace rt;
@@ -223,6 +225,36 @@ TEST_F(Printing, PreviewedPagesPrintOnlyWhenAskedAndInListOrder)
     EXPECT_EQ(reporttest::pdfInfo(pdf(1)).pages, 2);
     EXPECT_TRUE(containsWords(reporttest::pdfText(pdf(1), 1), "Labels Printed: 50"));
     EXPECT_TRUE(contains(reporttest::pdfText(pdf(1), 2), "Person 01"));
+}
+
+// Printing a long previewed report keeps the front end from the baton no longer than a
+// glance: the pages are drawn and handed on while the windows go on.
+TEST_F(Printing, PrintingPreviewedPagesLetsTheWindowsGoOn)
+{
+    PageImageList one;
+    auto report = labels(20, &one);
+    report->endPage();
+    ASSERT_GE(one.count(), 1);
+    printing::PrintJob job;
+    job.title = "Labels";
+    job.pages.assign(300, pageimage::pathOf(one.at(1)));
+
+    rt::testing::Headless ui;
+    bool printed = false;
+    int pages = 0;
+    {
+        BatonGuard guard;
+        rt::start([&] {
+            pages = printing::print(job);
+            printed = true;
+        });
+    }
+    const BatonWaits waits = watchBaton([&] { return printed; }, std::chrono::seconds(120));
+    ASSERT_TRUE(waits.over) << "300 pages did not print within two minutes";
+    EXPECT_EQ(pages, 300);
+    EXPECT_LT(waits.longest.count(), 100) << "the front end waited " << waits.longest.count()
+                                          << " ms for the baton while 300 pages printed (" << waits.waits << " waits)";
+    report->close();
 }
 
 // A page image damaged after the preview showed it prints nothing, and the user is told which;

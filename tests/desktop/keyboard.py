@@ -1,0 +1,254 @@
+#!/usr/bin/python3
+"""The real program driven by the keyboard alone on a virtual display with a window manager,
+read through the accessibility tree as a screen reader reads it: which window is active and
+which control has the keyboard after each key.
+
+    keyboard.py --session DIR --program zavodemo --sample zavodemo-sample-data
+
+Starts a D-Bus session of its own (dbus-run-session), which starts the accessibility bus.
+DIR is the xsession.sh fixture's folder (its `display` file names the display).
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+ARGS = None
+APP_ID = "org.zavo.zavodemo"
+FRAME_TITLE = "ZAVO Printing Support Tools Demo"
+WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_DOCUMENT_FRAME, pyatspi.ROLE_ALERT)
+
+
+def x(*cmd):
+    return subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
+
+
+def keys(*names):
+    x("xdotool", "key", "--delay", "80", *names)
+
+
+def wait_for(probe, what, timeout=20.0):
+    """Asks `probe` until it gives something true; fails with `what` and what was shown."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under a reader; ask again
+            found = None
+        if found:
+            return found
+        if time.time() > deadline:
+            raise AssertionError(f"timed out waiting for {what}; shown: {snapshot()}")
+        time.sleep(0.05)
+
+
+def application():
+    return next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == APP_ID), None)
+
+
+def children(acc):
+    return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
+
+
+class Node:
+    """What the reader knows of one object: its role, name, window and place on the screen."""
+
+    def __init__(self, acc, window):
+        self.acc, self.role, self.name, self.window = acc, acc.getRoleName(), acc.name, window
+
+    def extents(self):
+        e = self.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+
+    def __repr__(self):
+        return f"{self.role} {self.name!r} in {self.window!r}"
+
+
+def walk(acc, window=None, depth=0):
+    """Every object of the program's tree but the cells of its tables, with the window it is in."""
+    node = Node(acc, window)
+    if acc.getRole() in WINDOW_ROLES:
+        node.window = acc.name
+    yield node
+    if depth > 14 or acc.getRole() == pyatspi.ROLE_TABLE:
+        return
+    for c in children(acc):
+        yield from walk(c, node.window, depth + 1)
+
+
+def windows():
+    """The program's windows the reader sees, with whether each is the active one."""
+    app = application()
+    return [(n.name, n.acc.getState().contains(pyatspi.STATE_ACTIVE)) for n in walk(app)
+            if n.acc.getRole() in WINDOW_ROLES and n.acc.getState().contains(pyatspi.STATE_SHOWING)] if app else []
+
+
+def focused():
+    """The object with the keyboard focus (in the active top-level window), or None."""
+    app = application()
+    if not app:
+        return None
+    for top in children(app):
+        if not top.getState().contains(pyatspi.STATE_ACTIVE):
+            continue
+        for n in walk(top):
+            if n.acc.getState().contains(pyatspi.STATE_FOCUSED):
+                return n
+    return None
+
+
+def menu_item_current(name):
+    app = application()
+    for n in walk(app):
+        if n.acc.getRole() == pyatspi.ROLE_MENU_ITEM and n.name == name:
+            state = n.acc.getState()
+            return state.contains(pyatspi.STATE_FOCUSED) or state.contains(pyatspi.STATE_SELECTED)
+    return False
+
+
+def documents(title):
+    app = application()
+    return [n for n in walk(app) if n.acc.getRole() == pyatspi.ROLE_DOCUMENT_FRAME and n.name == title
+            and n.acc.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def snapshot():
+    try:
+        return f"windows {windows()}, focus {focused()}"
+    except Exception as e:
+        return f"({e})"
+
+
+class Keyboard(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="zavo-keys-")
+        cls.data = os.path.join(cls.work, "data")
+        os.mkdir(cls.data)
+        x(ARGS.sample, "--people", "300", "--dir", cls.data)
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        cls.log = open(os.path.join(cls.work, "app.log"), "w")
+        cls.app = subprocess.Popen([ARGS.program], cwd=cls.data, env=env, stdout=cls.log, stderr=subprocess.STDOUT)
+        wait_for(application, "the program on the accessibility bus", timeout=60)
+        # The splash closes itself after its five seconds; then the frame has the keyboard.
+        wait_for(lambda: windows() == [(FRAME_TITLE, True)], "the frame alone and active", timeout=30)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.kill()
+        cls.app.wait()
+        cls.log.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def close_documents(self):
+        """Ctrl+F4 until only the frame is left (a browse closes at once)."""
+        while len(windows()) > 1:
+            before = len(windows())
+            keys("ctrl+F4")
+            wait_for(lambda: len(windows()) < before, "a document to close")
+
+    def open_browse(self):
+        count = len(documents("Browse Records"))
+        keys("alt+b", "n")
+        wait_for(lambda: len(documents("Browse Records")) > count, "a new browse")
+        wait_for(lambda: (f := focused()) and f.role == "table" and f, "the browse's list to take the keyboard")
+
+    def assert_focus_in(self, window, role, what):
+        """The keyboard in a `role` of `window`, in the active top-level window."""
+        node = wait_for(lambda: (f := focused()) and f.window == window and f.role == role and f,
+                        f"{what}: the keyboard in a {role} of {window!r}")
+        return node
+
+    def test_1_a_letter_opens_its_menu_with_the_first_item_current(self):
+        keys("alt+b")
+        wait_for(lambda: menu_item_current("Browse by NAME"), "Browse by NAME to be current")
+        keys("Return")
+        wait_for(lambda: documents("Browse Records"), "the browse Enter opened")
+        self.assert_focus_in("Browse Records", "table", "the new browse")
+        # Alt+R, Down, Enter is the name report's item, not a flip of "Preview All Reports".
+        keys("alt+r")
+        wait_for(lambda: menu_item_current("Preview All Reports"), "the switch to be current")
+        keys("Down")
+        wait_for(lambda: menu_item_current("Primary with Children (Landscape)"), "the name report's item")
+        keys("Escape", "Escape")
+        wait_for(lambda: (f := focused()) and f.role == "table", "the keyboard back in the browse")
+        self.close_documents()
+
+    def test_2_cascade_keeps_each_documents_size(self):
+        for _ in range(3):
+            self.open_browse()
+        opened = [d.extents() for d in documents("Browse Records")]
+        self.assertEqual(len({(w, h) for _, _, w, h in opened}), 1, f"the browses open at one size: {opened}")
+        size = opened[0][2:]
+        self.assertGreater(size[0], 400, f"a browse opens wide enough to read: {opened}")
+        keys("alt+w", "i")  # Tile: smaller, side by side
+        wait_for(lambda: all(d.extents()[2:] != size for d in documents("Browse Records")), "the tiled sizes")
+        keys("alt+w", "c")  # Cascade: the opened size again, each one offset from the one below it
+        wait_for(lambda: all(d.extents()[2:] == size for d in documents("Browse Records")),
+                 "the browses at their opened size")
+        corners = sorted(d.extents()[:2] for d in documents("Browse Records"))
+        self.assertEqual(len(set(corners)), 3, f"no two browses at one place: {corners}")
+        steps = {(b[0] - a[0], b[1] - a[1]) for a, b in zip(corners, corners[1:])}
+        self.assertEqual(len(steps), 1, f"one offset between neighbours: {corners}")
+        self.assertTrue(all(dx > 0 and dy > 0 for dx, dy in steps), f"offset down and right: {corners}")
+        self.assert_focus_in("Browse Records", "table", "the active browse after Cascade")
+
+    def test_3_a_report_preview_comes_in_front_with_the_keyboard(self):
+        # Browses from the last test stay open: the preview must still come in front of them.
+        if not documents("Browse Records"):
+            self.open_browse()
+        keys("alt+r", "Up", "Return")  # the last item, the labels, previewed
+        node = self.assert_focus_in("Report Preview", "push button", "the report's preview")
+        self.assertEqual(node.name, "Fit to Width", "the preview's tool bar has the keyboard")
+        keys("ctrl+F4")
+        wait_for(lambda: not documents("Report Preview"), "the preview to close")
+        self.close_documents()
+
+    def test_4_the_envelope_preview_takes_the_keyboard(self):
+        self.open_browse()
+        keys("alt+e")
+        wait_for(lambda: ("Preview", True) in windows(), "the question whether to preview")
+        keys("Return")  # Yes
+        node = self.assert_focus_in("Report Preview", "push button", "the envelope's preview")
+        self.assertEqual(node.name, "Fit to Width")
+        self.assertNotIn("Generating Report", [w for w, _ in windows()], "no progress window over the preview")
+        keys("Tab")
+        wait_for(lambda: (f := focused()) and f.window == "Report Preview" and f.name != "Fit to Width",
+                 "Tab to move on in the preview")
+        keys("ctrl+F4")
+        wait_for(lambda: not documents("Report Preview"), "the preview to close")
+        self.close_documents()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--session", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--sample", required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.program, ARGS.sample = os.path.abspath(ARGS.program), os.path.abspath(ARGS.sample)
+    with open(os.path.join(ARGS.session, "display")) as f:
+        os.environ["DISPLAY"] = f.read().strip()
+    if "ZAVO_KEYBOARD_BUS" not in os.environ:
+        # A session bus of its own, started with this display and a runtime folder of its own,
+        # so the accessibility bus it starts is this run's alone.
+        runtime = tempfile.mkdtemp(prefix="zavo-keys-bus-")
+        try:
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime, ZAVO_KEYBOARD_BUS="1")
+            sys.exit(subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+                                    env=env).returncode)
+        finally:
+            shutil.rmtree(runtime, ignore_errors=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
