@@ -30,6 +30,7 @@ int runFirstInstance(int argc, char** argv)
 {
     initialiseModules();
     rt::pageimage::installPageMeasure();
+    rt::pageimage::removeFoldersOfEndedRuns();
     qAddPreRoutine(&serveLaterCopies);
     // The id is the one the installed desktop entry, icon and metadata carry (set by the build).
     const rt::qt::ProgramIdentity identity{QStringLiteral(ZAVO_APP_ID), QStringLiteral(":/icons/ZEDIRO.svg")};

@@ -32,7 +32,9 @@ rt::FileDecl relationsDeclaration()
             sizeof(RelationRecord),
             {{"FAMILYNBR", FieldType::Int16, offsetof(RelationRecord, FAMILYNBR), sizeof RelationRecord::FAMILYNBR},
              {"CHILDNAME", FieldType::Text, offsetof(RelationRecord, CHILDNAME), decltype(RelationRecord::CHILDNAME)::width}},
-            {{"CHI:FAMILYNBR_KE", {1, 2}}}};
+            {{"CHI:FAMILYNBR_KE", {1, 2}}},
+            // A relation belongs to the people of its family number.
+            rt::OwnerLink{"ZAVODEM1", 1, "FAMILYNBR"}};
 }
 
 // Touched only by logical threads, which hold the baton while they run.

@@ -38,17 +38,6 @@ void rollBackAndWarn(std::int32_t warning, const char* t1)
     standardWarning(warning, t1);
 }
 
-// Commits; a commit that fails has rolled back (nothing was written), and the rule says so
-// rather than report success.
-bool committed(std::int32_t warning, const char* t1)
-{
-    rt::commit();
-    if (!failed())
-        return true;
-    standardWarning(warning, t1);
-    return false;
-}
-
 // Holds the relations file open (by its use count) for the length of a rule.
 class RelationsInUse {
 public:
@@ -74,8 +63,34 @@ bool deleteRelations()
     return rt::errorCode() == 0 || rt::errorCode() == rt::Error::EndOfFile;
 }
 
+// A step of a rule's transaction failed. The first time the store broke a conflict with another
+// station's transaction (a deadlock, a serialization failure), the transaction is rolled back
+// and tried once more: true. Otherwise false, with the error still pending.
+bool triedAgain(int attempt)
+{
+    if (attempt > 0 || !rt::transactionConflict())
+        return false;
+    rt::rollback();
+    return true;
+}
+
+// Commits; a commit that fails has rolled back. A conflict on the first try asks for another:
+// Commit::Again.
+enum class Commit { Done, Again, Failed };
+Commit commitOrRetry(int attempt, std::int32_t warning, const char* t1)
+{
+    rt::commit();
+    if (!failed())
+        return Commit::Done;
+    if (attempt == 0 && rt::transactionConflict())
+        return Commit::Again;
+    standardWarning(warning, t1);
+    return Commit::Failed;
+}
+
 // The update rule of either file: writes the edited buffer over the stored record only while
-// the stored record still equals the form's saved copy.
+// the stored record still equals the form's saved copy. A conflict the store broke twice is
+// told as another station's change.
 template <typename Record>
 std::int32_t updateRule(rt::DataFile& file, const rt::FileKey& key, Record& buffer, const void* savedCopy,
                         std::size_t length, const char* fileName)
@@ -84,26 +99,42 @@ std::int32_t updateRule(rt::DataFile& file, const rt::FileKey& key, Record& buff
     clear(working);
     const std::string saved = file.position(key);
     working = buffer;
-    rt::logout(2, {&file});
-    file.reget(key, saved);
-    if (failed()) {
-        rollBackAndWarn(15, "Record Changed/Deleted by Another Station");
-        return 1;
-    }
-    if (length != sizeof(Record) || std::memcmp(&buffer, savedCopy, length) != 0) {
+    auto refused = [&] {
         rt::rollback();
         rt::clearError();
         standardWarning(15, "Record Changed by Another Station");
         file.reget(key, saved); // the other station's version, as it stands now
         return 1;
+    };
+    for (int attempt = 0;; ++attempt) {
+        rt::logout(2, {&file});
+        file.reget(key, saved);
+        if (failed()) {
+            if (triedAgain(attempt))
+                continue;
+            if (rt::transactionConflict())
+                return refused();
+            rollBackAndWarn(15, "Record Changed/Deleted by Another Station");
+            return 1;
+        }
+        if (length != sizeof(Record) || std::memcmp(&buffer, savedCopy, length) != 0)
+            return refused();
+        buffer = working;
+        file.put();
+        if (failed()) {
+            if (triedAgain(attempt))
+                continue;
+            if (rt::transactionConflict())
+                return refused();
+            rollBackAndWarn(15, fileName);
+            return 1;
+        }
+        switch (commitOrRetry(attempt, 15, fileName)) {
+        case Commit::Done: return 0;
+        case Commit::Again: continue;
+        case Commit::Failed: return 1;
+        }
     }
-    buffer = working;
-    file.put();
-    if (failed()) {
-        rollBackAndWarn(15, fileName);
-        return 1;
-    }
-    return committed(15, fileName) ? 0 : 1;
 }
 } // namespace
 
@@ -111,31 +142,49 @@ std::int32_t peopleDeleteRule()
 {
     const std::string saved = peopleFile().position(KEY_NAME());
     const RelationsInUse relations;
-    rt::logout(2, {&peopleFile(), &relationsFile()});
-    peopleFile().reget(KEY_NAME(), saved);
-    if (!deleteRelations()) {
-        rollBackAndWarn(17, "ZAVODEM1");
-        return 1;
+    for (int attempt = 0;; ++attempt) {
+        rt::logout(2, {&peopleFile(), &relationsFile()});
+        peopleFile().reget(KEY_NAME(), saved);
+        if (!deleteRelations()) {
+            if (triedAgain(attempt))
+                continue;
+            rollBackAndWarn(17, "ZAVODEM1");
+            return 1;
+        }
+        peopleFile().remove();
+        if (failed()) {
+            if (triedAgain(attempt))
+                continue;
+            rollBackAndWarn(17, "ZAVODEM1");
+            return 1;
+        }
+        switch (commitOrRetry(attempt, 17, "ZAVODEM1")) {
+        case Commit::Done: return 0;
+        case Commit::Again: continue;
+        case Commit::Failed: return 1;
+        }
     }
-    peopleFile().remove();
-    if (failed()) {
-        rollBackAndWarn(17, "ZAVODEM1");
-        return 1;
-    }
-    return committed(17, "ZAVODEM1") ? 0 : 1;
 }
 
 std::int32_t relationDeleteRule()
 {
     const std::string saved = relationsFile().position(CHI_FAMILYNBR_KE());
-    rt::logout(2, {&relationsFile()});
-    relationsFile().reget(CHI_FAMILYNBR_KE(), saved);
-    relationsFile().remove();
-    if (failed()) {
-        rollBackAndWarn(17, "ZAVODEM2");
-        return 1;
+    for (int attempt = 0;; ++attempt) {
+        rt::logout(2, {&relationsFile()});
+        relationsFile().reget(CHI_FAMILYNBR_KE(), saved);
+        relationsFile().remove();
+        if (failed()) {
+            if (triedAgain(attempt))
+                continue;
+            rollBackAndWarn(17, "ZAVODEM2");
+            return 1;
+        }
+        switch (commitOrRetry(attempt, 17, "ZAVODEM2")) {
+        case Commit::Done: return 0;
+        case Commit::Again: continue;
+        case Commit::Failed: return 1;
+        }
     }
-    return committed(17, "ZAVODEM2") ? 0 : 1;
 }
 
 std::int32_t peopleUpdateRule(const void* savedCopy, std::size_t length)

@@ -26,5 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.fill(Qt::white);
     QPainter painter(&image);
     page.replay(painter, QRectF(0, 0, 96, 128));
+    // And at a printer's 1200 dots an inch (the corner of it), where texts reach the font
+    // engine at the sizes printing gives them.
+    page.replay(painter, QRectF(0, 0, page.mils().width() * 1.2, page.mils().height() * 1.2));
     return 0;
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!rt::files::decodePosition(position, declaration(), key, values, rowid))
         return 0;
     for (const rt::files::Value& v : values)
-        if (!v.isText && (v.number < INT16_MIN || v.number > INT16_MAX))
+        if (!v.isText() && (v.number < INT16_MIN || v.number > INT16_MAX))
             std::abort(); // a value no 16-bit field holds
     const std::string again = rt::files::encodePosition(key, values, rowid);
     if (again.size() > 255)

@@ -1,5 +1,6 @@
 #include "reports/ReportRunner.h"
 
+#include <atomic>
 #include <memory>
 
 #include "globals/Globals.h"
@@ -169,6 +170,7 @@ private:
         report_->open();
         state_.windowOpened = true;
         report_->setCopies(plan_.copies);
+        report_->setPageLimit(plan_.pageLimit);
         applyPaperName(*report_);
         if (preview_)
             report_->setPreview(&pages_);
@@ -192,7 +194,8 @@ private:
         // the files: the files are taken once a tick, not once a read.
         const rt::ReadTogether reads;
         for (int i = 0; i < BatchSize; ++i) {
-            plan_.printRecord(*report_);
+            if (!printRecord())
+                return;
             readAhead();
             if (state_.ownResponse == RESP::CANCELLED) {
                 complete();
@@ -203,9 +206,32 @@ private:
         }
     }
 
+    // Prints the record in the buffer; false when the run has ended at its page limit.
+    bool printRecord()
+    {
+        try {
+            plan_.printRecord(*report_);
+            return true;
+        } catch (const rt::PageLimitReached&) {
+            stopAtPageLimit();
+            return false;
+        }
+    }
+
+    // Ends the run as cancelled (nothing printed, no preview), after saying why.
+    void stopAtPageLimit()
+    {
+        endCancelled();
+        rt::message("The report stopped after " + std::to_string(plan_.pageLimit) +
+                        " pages, more than the files can fill.  Nothing was printed.",
+                    "Report Stopped", rt::Stock::Exclamation, rt::Button::Ok, rt::Button::Ok);
+        window_->post(rt::Event::CloseWindow);
+    }
+
     void printTheBuffer()
     {
-        plan_.printRecord(*report_);
+        if (!printRecord())
+            return;
         complete();
         window_->breakLoop();
     }
@@ -328,6 +354,13 @@ void applyPaperName(rt::Report& report)
 }
 
 void runReport(const ReportPlan& plan) { ReportRun(plan).run(); }
+
+namespace {
+std::atomic<int> gPageLimit{DefaultPageLimit};
+}
+
+int reportPageLimit() { return gPageLimit.load(); }
+void setReportPageLimit(int pages) { gPageLimit = pages; }
 
 rt::Bindings personBindings()
 {

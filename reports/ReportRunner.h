@@ -50,6 +50,14 @@ struct FileUse {
     void (*release)();
 };
 
+// The most pages one run writes: far above any report of the files (a million people without
+// relations fill about 30,000), so a run that never meets the end of its records stops with a
+// message instead of filling the disk with page images. Runs planned from now on take the
+// limit set last (a test sets a small one).
+inline constexpr int DefaultPageLimit = 100000;
+int reportPageLimit();
+void setReportPageLimit(int pages);
+
 // What one report brings to the runner.
 struct ReportPlan {
     std::string moduleKey;         // "ZAVODEMO$zavod006"
@@ -68,6 +76,8 @@ struct ReportPlan {
     std::function<void(rt::Report&)> printRecord;
     int copies = 1;
     std::int16_t zoom = 100; // handed to PRINTPREVIEW
+    // The most pages one run writes (reportPageLimit()).
+    int pageLimit = reportPageLimit();
 };
 
 // Records printed per timer tick.

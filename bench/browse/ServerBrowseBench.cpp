@@ -23,6 +23,7 @@
 
 #include "PageOperations.h"
 #include "SampleData.h"
+#include "common/PrivateServer.h"
 #include "common/UpdateRule.h"
 #include "browse/PageList.h"
 #include "browse/PeopleList.h"
@@ -40,52 +41,7 @@ using bench::LetterCount;
 using bench::Letters;
 const std::string Fold = "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"";
 
-// The server of the run: a private cluster, or the one ZAVO_BENCH_DATABASE names.
-class Server {
-public:
-    Server()
-    {
-        if (const char* url = std::getenv("ZAVO_BENCH_DATABASE")) {
-            url_ = url;
-            return;
-        }
-        char pattern[] = "/tmp/zavo-bench-pg-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            throw std::runtime_error("no state file");
-        ::close(fd);
-        state_ = pattern;
-        if (std::system((std::string(CLUSTER_SCRIPT) + " start " + state_).c_str()) != 0)
-            throw std::runtime_error("the private server did not start");
-        std::ifstream in(state_);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("URL=", 0) == 0)
-                url_ = line.substr(4);
-    }
-    ~Server()
-    {
-        if (!state_.empty())
-            std::system((std::string(CLUSTER_SCRIPT) + " stop " + state_).c_str());
-    }
-    // The connection string of the schema that holds `people` people.
-    std::string urlFor(std::int64_t people)
-    {
-        const std::string schema = "bench_" + std::to_string(people);
-        if (made_.insert(schema).second) {
-            PGconn* c = PQconnectdb(url_.c_str());
-            PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-            PQclear(PQexec(c, ("CREATE SCHEMA IF NOT EXISTS " + schema).c_str()));
-            PQfinish(c);
-        }
-        return url_ + "?options=-csearch_path%3D" + schema;
-    }
-
-private:
-    std::string url_, state_;
-    std::set<std::string> made_;
-};
-
-Server* gServer = nullptr;
+bench::PrivateServer* gServer = nullptr;
 
 // Opens the people table of `people` people on the server, generating it when missing.
 void openFiles(std::int64_t people)
@@ -96,7 +52,7 @@ void openFiles(std::int64_t people)
     zavo::peopleFile().close();
     zavo::relationsFile().close();
     std::string problem;
-    if (!rt::files::chooseStore(gServer->urlFor(people), problem))
+    if (!rt::files::chooseStore(gServer->urlFor("bench_" + std::to_string(people)), problem))
         throw std::runtime_error(problem);
     zavo::peopleFile().open();
     if (rt::errorCode() != 0 || zavo::peopleFile().records() != people) {
@@ -124,7 +80,7 @@ std::string lowerAscii(std::string text)
 // The same table through a bare libpq connection, with the statements the driver sends.
 class Raw {
 public:
-    explicit Raw(std::int64_t people) : conn_(PQconnectdb(gServer->urlFor(people).c_str())) {}
+    explicit Raw(std::int64_t people) : conn_(PQconnectdb(gServer->urlFor("bench_" + std::to_string(people)).c_str())) {}
     ~Raw() { PQfinish(conn_); }
 
     std::vector<RawRow> first(int rows) { return read("first", Select + " ORDER BY " + order(""), {std::to_string(rows)}); }
@@ -158,12 +114,7 @@ public:
              {r.name, r.addr1, r.addr2, r.addr3, r.family, r.id});
     }
     void exec(const char* sql) { PQclear(PQexec(conn_, sql)); }
-    void beginLocked()
-    {
-        exec("BEGIN");
-        read("timeout", "SELECT set_config('lock_timeout', $1, true)", {"2000ms"});
-        exec("LOCK TABLE zavodem1 IN SHARE ROW EXCLUSIVE MODE");
-    }
+    void begin() { exec("BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '2000ms'"); }
 
 private:
     const std::string Select = "SELECT id, name, addr1, addr2, addr3, familynbr FROM zavodem1";
@@ -201,8 +152,8 @@ using Operations = bench::PageOperations<openFiles, Raw>;
 
 const bool registered = Operations::registerAll();
 
-// ---- the update rule's file work: a transaction that locks the table, re-reads the row
-// locked, compares it with the saved copy and writes it
+// ---- the update rule's file work: a transaction that re-reads the row locked, compares it
+// with the saved copy and writes it
 
 void BM_UpdateRule(benchmark::State& state)
 {
@@ -236,7 +187,7 @@ void BM_UpdateRule_Raw(benchmark::State& state)
         RawRow saved = raw.byId(id, false).front();
         RawRow edited = saved;
         edited.addr3 = "XX " + std::to_string(i);
-        raw.beginLocked();
+        raw.begin();
         const RawRow stored = raw.byId(id, true).front();
         if (stored.name == saved.name && stored.addr1 == saved.addr1 && stored.addr2 == saved.addr2 &&
             stored.addr3 == saved.addr3 && stored.family == saved.family)
@@ -251,16 +202,5 @@ const bool updateRuleRegistered = (bench::pairedBenchmark("BM_UpdateRule", BM_Up
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Server server;
-    gServer = &server;
-    // A benchmark that throws ends the program without unwinding: the server is stopped all the same.
-    std::set_terminate([] {
-        gServer->~Server();
-        std::abort();
-    });
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zavo::peopleFile().close();
-    return 0;
+    return bench::runOnServer(argc, argv, gServer, [] {}, [] { zavo::peopleFile().close(); });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The update rule's file work through the driver, for every store: in a transaction that locks
-// the people file, re-read the row locked, compare it with the saved copy and write it.
+// The update rule's file work through the driver, for every store: in a transaction over the
+// people file, re-read the row locked, compare it with the saved copy and write it.
 
 #include <benchmark/benchmark.h>
 

@@ -25,7 +25,12 @@ std::string errorText(int code)
 }
 
 int errorCode() { return current.code; }
-std::string error() { return errorText(current.code); }
+std::string error()
+{
+    if (current.code == Error::FileSystemError || current.driverText.empty())
+        return errorText(current.code);
+    return errorText(current.code) + ": " + current.driverText;
+}
 std::string fileErrorCode() { return current.code == Error::FileSystemError ? current.driverCode : std::string(); }
 std::string fileError() { return current.code == Error::FileSystemError ? current.driverText : std::string(); }
 

@@ -43,8 +43,16 @@ struct Error {
         return e;
     }
 
+    // Error 47 naming what the stored file holds that its layout does not.
+    static Error layout(std::string what)
+    {
+        Error e(InvalidRecordDeclaration);
+        e.driverText = std::move(what);
+        return e;
+    }
+
     int code;
-    std::string driverText;
+    std::string driverText; // for error 90; for any other code what it found, if anything
     std::string driverCode;
 };
 
@@ -53,7 +61,7 @@ std::string errorText(int code);
 
 // The current error of the calling logical thread.
 int errorCode();
-std::string error();          // the runtime's text for errorCode()
+std::string error();          // the runtime's text for errorCode(), and what it found ("...: trigger wipe")
 std::string fileErrorCode();  // the driver's own code when errorCode() is 90, else empty
 std::string fileError();      // the driver's own text when errorCode() is 90, else empty
 

@@ -16,10 +16,12 @@ enum class Direction { Forward, Backward };
 // or next to an entry (on it, when inclusive).
 enum class Anchor { Start, BeforeFirst, AfterLast, At };
 
-// A record as read: its identity (the file order) and its bytes.
+// A record as read: its identity (the file order) and its bytes; and every field's value as
+// stored when the record does not hold one of them as it is (differingValues), else empty.
 struct Row {
     std::int64_t rowid = 0;
     std::string record;
+    Values stored;
 };
 
 struct Cursor {
@@ -35,6 +37,7 @@ struct Cursor {
     bool hasCurrent = false;
     std::int64_t currentRowid = 0;
     std::string currentRecord;
+    Values currentStored; // the current record's stored values, when they differ (Row::stored)
     bool justRead = false;
 
     bool quickScan = false;

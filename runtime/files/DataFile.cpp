@@ -79,7 +79,7 @@ public:
     Outcome<void> read(Direction direction);
     Outcome<void> fetch(Cursor& c, Direction direction, int count);
     void serve(Cursor& c, Row row);
-    void anchorAt(Cursor& c, const char* record, std::int64_t rowid, bool inclusive);
+    void anchorAt(Cursor& c, Values keyValues, std::int64_t rowid, bool inclusive);
     Outcome<Cursor*> writable();
     Outcome<void> write(WriteKind kind);
     Outcome<void> open(int access);
@@ -121,21 +121,27 @@ Outcome<Cursor*> DataFile::Impl::cursor()
 
 // ---- reading
 
-void DataFile::Impl::anchorAt(Cursor& c, const char* record, std::int64_t rowid, bool inclusive)
+void DataFile::Impl::anchorAt(Cursor& c, Values keyValues, std::int64_t rowid, bool inclusive)
 {
     c.anchor = Anchor::At;
-    c.values = c.order == Order::Key ? keyValues(decl, keyDecl(c.key), record) : Values{};
+    c.values = c.order == Order::Key ? std::move(keyValues) : Values{};
     c.rowid = rowid;
     c.inclusive = inclusive;
 }
 
+// The next read continues from the row's key as stored, not as the buffer holds it: a name
+// longer than its field, cut in the buffer, would otherwise be read again and again.
 void DataFile::Impl::serve(Cursor& c, Row row)
 {
     std::memcpy(buffer(), row.record.data(), decl.recordSize);
-    anchorAt(c, row.record.data(), row.rowid, false);
+    if (c.order == Order::Key)
+        anchorAt(c, keyValues(decl, keyDecl(c.key), row.record.data(), row.stored), row.rowid, false);
+    else
+        anchorAt(c, {}, row.rowid, false);
     c.hasCurrent = true;
     c.currentRowid = row.rowid;
     c.currentRecord = std::move(row.record);
+    c.currentStored = std::move(row.stored);
     c.justRead = true;
 }
 
@@ -222,6 +228,7 @@ Outcome<void> DataFile::Impl::write(WriteKind kind)
     if (kind != WriteKind::Add && !c->hasCurrent)
         return Error(Error::RecordNotAvailable);
     const char* record = buffer();
+    const Values stored = kind == WriteKind::Put ? writtenValues(decl, record, c->currentRecord, c->currentStored) : Values{};
     ++writes;
     Outcome<Written> outcome = Written{};
     switch (kind) {
@@ -242,6 +249,7 @@ Outcome<void> DataFile::Impl::write(WriteKind kind)
     if (kind != WriteKind::Remove) {
         c->hasCurrent = true;
         c->currentRecord.assign(record, decl.recordSize);
+        c->currentStored = stored.empty() ? Values{} : differingValues(decl, record, stored);
     }
     return {};
 }
@@ -380,7 +388,13 @@ void DataFile::setFromBuffer(const FileKey& key)
     const Outcome<Cursor*> c = d_->cursor();
     if (c) {
         startOrder(**c, Order::Key, key.number());
-        d_->anchorAt(**c, d_->buffer(), LowestRowid, true);
+        // A blank text is the lowest the buffer holds, and no value reads as blank: the
+        // entries from a blank text start with those that hold none.
+        Values values = keyValues(d_->decl, d_->keyDecl(key.number()), d_->buffer());
+        for (Value& v : values)
+            if (v.isText() && v.text.empty())
+                v = Value::none();
+        d_->anchorAt(**c, std::move(values), LowestRowid, true);
     }
     tell(done(c));
 }
@@ -398,8 +412,10 @@ std::string DataFile::position(const FileKey& key) const
     if (!c->hasCurrent)
         return {}; // the current error as it was: there is nothing to name
     clearError();
-    return encodePosition(key.number(), keyValues(d_->decl, d_->keyDecl(key.number()), c->currentRecord.data()),
-                          c->currentRowid);
+    const KeyDecl& k = d_->keyDecl(key.number());
+    const Values held = keyValues(d_->decl, k, c->currentRecord.data());
+    const bool differs = !c->currentStored.empty() && !(keyValues(d_->decl, k, c->currentRecord.data(), c->currentStored) == held);
+    return encodePosition(key.number(), held, c->currentRowid, differs);
 }
 
 void DataFile::reset(const FileKey& key, const std::string& position)
@@ -412,15 +428,25 @@ void DataFile::reset(const FileKey& key, const std::string& position)
     Cursor* c = *reached;
     Values values;
     std::int64_t rowid = 0;
-    if (!decodePosition(position, d_->decl, key.number(), values, rowid)) {
+    bool storedDiffers = false;
+    if (!decodePosition(position, d_->decl, key.number(), values, rowid, &storedDiffers)) {
         setError(Error::RecordNotFound);
         return;
     }
+    // The record's stored key is not in the position: it is looked up, and used while the
+    // record still lies where the position says.
+    if (storedDiffers) {
+        Outcome<std::optional<Row>> row = d_->driver->fetchRow(*c, rowid);
+        if (!row) {
+            tell(done(row));
+            return;
+        }
+        const KeyDecl& k = d_->keyDecl(key.number());
+        if (*row && keyValues(d_->decl, k, (*row)->record.data()) == values)
+            values = keyValues(d_->decl, k, (*row)->record.data(), (*row)->stored);
+    }
     startOrder(*c, Order::Key, key.number());
-    c->anchor = Anchor::At;
-    c->values = std::move(values);
-    c->rowid = rowid;
-    c->inclusive = true;
+    d_->anchorAt(*c, std::move(values), rowid, true);
     clearError();
 }
 
@@ -523,6 +549,7 @@ struct CurrentAtBegin {
     bool hasCurrent;
     std::int64_t rowid;
     std::string record;
+    Values stored;
 };
 thread_local std::vector<CurrentAtBegin> tlCurrentAtBegin;
 
@@ -534,6 +561,7 @@ void restoreCurrentRecords()
             c->hasCurrent = saved.hasCurrent;
             c->currentRowid = saved.rowid;
             c->currentRecord = std::move(saved.record);
+            c->currentStored = std::move(saved.stored);
             c->justRead = false;
         }
     }
@@ -555,7 +583,8 @@ Outcome<void> DataFileAccess::logout(int waitSeconds, const std::vector<DataFile
             return c.error();
         }
         drivers.push_back(file->d_->driver.get());
-        tlCurrentAtBegin.push_back({file->d_.get(), (*c)->hasCurrent, (*c)->currentRowid, (*c)->currentRecord});
+        tlCurrentAtBegin.push_back(
+            {file->d_.get(), (*c)->hasCurrent, (*c)->currentRowid, (*c)->currentRecord, (*c)->currentStored});
     }
     return store.begin(waitSeconds, drivers);
 }
@@ -586,5 +615,15 @@ void commit() { tell(DataFileAccess::commit()); }
 void rollback() { tell(DataFileAccess::rollback()); }
 
 bool inTransaction() { return currentStore().transaction() == TransactionState::Active; }
+
+bool transactionConflict()
+{
+    if (errorCode() == 0)
+        return false;
+    Error current(errorCode());
+    if (current.code == Error::FileSystemError)
+        current = Error::driver(fileError(), fileErrorCode());
+    return currentStore().conflicted(current);
+}
 
 } // namespace rt

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,12 +46,23 @@ struct KeyDecl {
     std::vector<int> components; // field numbers, most significant first
 };
 
+// Records that belong to records of another file: a record's field `field` names its owners,
+// the records of the file stored as `file` whose field `ownerField` holds the same value. A
+// store whose writers do not lock whole files keeps every record owned: an add for which no
+// owner exists is refused, and an owner deleted meanwhile takes the add with it.
+struct OwnerLink {
+    std::string file;       // the stored name of the owners' file, e.g. "ZAVODEM1"
+    int field = 0;          // of this file, numbered from 1
+    std::string ownerField; // of the owners' file, by name
+};
+
 struct FileDecl {
     std::string driver;     // the driver named by the declaration
     std::string name;       // the stored name, e.g. "ZAVODEM1"
     std::size_t recordSize; // bytes of the record buffer
     std::vector<FieldDecl> fields;
     std::vector<KeyDecl> keys;
+    std::optional<OwnerLink> owner = std::nullopt;
     // The record as declared, one position a character (102 for a name, three address lines
     // and a number): the size the file stands for, whatever room the buffer gives a character.
     std::size_t declaredRecordSize() const
@@ -175,5 +187,8 @@ void logout(int waitSeconds, std::initializer_list<DataFile*> files);
 void commit();
 void rollback();
 bool inTransaction(); // does the calling thread have a transaction open?
+// Did the operation that just failed lose to another station's transaction in a way the store
+// breaks by force (a deadlock, a serialization failure)? Tried again, the transaction may pass.
+bool transactionConflict();
 
 } // namespace rt

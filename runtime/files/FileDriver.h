@@ -102,6 +102,10 @@ public:
     virtual void refuseBegin(const Error& why) = 0;
     virtual Outcome<void> commit() = 0;
     virtual Outcome<void> rollback() = 0;
+    // Is `error` a conflict the store broke by force (a deadlock, a serialization failure),
+    // after which the transaction may be tried again? A store that serializes whole files
+    // never has one.
+    virtual bool conflicted(const Error& /*error*/) const { return false; }
 
     // The calling thread's reads from now until endReads share one read of the store (one
     // lock, one state of the files) instead of one each. Outside a transaction only; a store

@@ -73,6 +73,8 @@ Outcome<PgResult> PgConnection::check(PGresult* raw, bool reading)
     const bool broken = PQstatus(conn_.get()) != CONNECTION_OK;
     const Error failure = Error::driver(trimmed(message ? message : PQerrorMessage(conn_.get())),
                                         state ? state : (broken ? "08006" : "XX000"));
+    if (state && firstFailure_.empty() && transaction() == TransactionState::Active)
+        firstFailure_ = state;
     if (broken)
         dropConnection(failure);
     return failure;
@@ -154,26 +156,37 @@ Outcome<PgCursor*> PgConnection::cursorFor(std::uint64_t fileId, std::uint64_t g
 
 // ---- transactions
 
-Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::string> tables,
-                                  std::vector<std::atomic<std::uint64_t>*> writes)
+Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes)
 {
     if (transaction() != TransactionState::None)
         return Error(Error::TransactionActive);
-    // Every station locks the same tables in the same order, so two never hold one each. The
-    // lock keeps other stations' writes out (as SQLite's write lock does) but lets reads on.
-    std::sort(tables.begin(), tables.end());
-    std::string lock;
-    for (const std::string& t : tables)
-        lock += (lock.empty() ? "" : ", ") + quoted(t);
-    Outcome<void> work = exec("BEGIN");
-    if (work)
-        work = done(once("SELECT set_config('lock_timeout', $1, true)", {lockTimeout(waitSeconds * 1000)}));
-    if (work && !lock.empty())
-        work = exec("LOCK TABLE " + lock + " IN SHARE ROW EXCLUSIVE MODE");
-    return started(std::move(work), std::move(writes));
+    // No table is locked: each write locks only the rows it touches, so stations changing
+    // different people never wait for each other. Read committed whatever the database's
+    // default: a re-read FOR UPDATE then waits for the row and sees the change made meanwhile
+    // (and the compare refuses it) instead of failing as a serialization error.
+    return started(exec("BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '" +
+                        lockTimeout(waitSeconds * 1000) + "'"),
+                   std::move(writes));
 }
 
-Outcome<void> PgConnection::commitWork() { return exec("COMMIT"); }
+bool PgConnection::conflicted(const Error& error) const
+{
+    auto conflict = [](const std::string& state) { return state == "40P01" || state == "40001"; };
+    return error.code == Error::FileSystemError &&
+           (conflict(error.driverCode) || (error.driverCode == "25P02" && conflict(firstFailure_)));
+}
+
+// The server answers the COMMIT of a transaction that an error aborted with ROLLBACK and no
+// error: that is no commit.
+Outcome<void> PgConnection::commitWork()
+{
+    Outcome<PgResult> r = once("COMMIT", {});
+    if (!r)
+        return r.error();
+    if (std::string(PQcmdStatus(r->get())) == "COMMIT")
+        return {};
+    return Error::driver("the transaction was rolled back after an error", firstFailure_.empty() ? "25P02" : firstFailure_);
+}
 
 Outcome<void> PgConnection::rollbackWork()
 {

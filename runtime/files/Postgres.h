@@ -55,10 +55,14 @@ public:
     Outcome<PgCursor*> cursorFor(std::uint64_t fileId, std::uint64_t generation);
 
     // ---- transactions
-    // `tables` are locked against other stations' writes (not their reads), in name order;
-    // `writes` are their files' write counters.
-    Outcome<void> begin(int waitSeconds, std::vector<std::string> tables,
-                        std::vector<std::atomic<std::uint64_t>*> writes);
+    // Locks nothing yet: each statement locks the rows it writes or re-reads for writing, and
+    // waits up to `waitSeconds` for a row another station holds. `writes` are the files'
+    // write counters.
+    Outcome<void> begin(int waitSeconds, std::vector<std::atomic<std::uint64_t>*> writes);
+    // Is `error` the server breaking a conflict with another transaction (a deadlock, a
+    // serialization failure)? Every statement after a transaction's first failure fails as
+    // "aborted"; the first one's reason is what counts.
+    bool conflicted(const Error& error) const;
 
     static constexpr int DefaultLockMilliseconds = 2000;
 
@@ -68,6 +72,7 @@ private:
     void dropConnection(const Error& why);
     Outcome<void> commitWork() override;
     Outcome<void> rollbackWork() override;
+    void ended() override { firstFailure_.clear(); }
 
     struct ConnDeleter {
         void operator()(PGconn* c) const { PQfinish(c); }
@@ -75,6 +80,7 @@ private:
     std::string url_;
     std::unique_ptr<PGconn, ConnDeleter> conn_;
     std::set<std::string> prepared_;
+    std::string firstFailure_; // SQLSTATE of the first statement that failed in the transaction
     std::unordered_map<std::uint64_t, std::unique_ptr<PgCursor>> cursors_;
 };
 

@@ -13,7 +13,12 @@
 namespace rt::files {
 
 namespace {
-std::string parameter(const Value& v) { return v.isText ? lowerAscii(v.text) : std::to_string(v.number); }
+// A key value as the index compares it; no value (the lowest, from a blank buffer) is the
+// lowest text, as the columns hold no NULL.
+std::string parameter(const Value& v)
+{
+    return v.isText() || v.kind == Value::Kind::Null ? lowerAscii(v.text) : std::to_string(v.number);
+}
 
 std::int64_t toInt(const char* text)
 {
@@ -22,7 +27,8 @@ std::int64_t toInt(const char* text)
     return n;
 }
 
-enum Kind { SeekStart = 1, SeekFrom, ById, ByIdLocked, Insert, Update, Delete, Count, Duplicate, Size };
+enum Kind { SeekStart = 1, SeekFrom, ById, ByIdLocked, Insert, Update, Delete, Count, Duplicate, Size, LockOwner,
+            SeekStartLocked, SeekFromLocked };
 
 class PgStore;
 
@@ -57,8 +63,12 @@ private:
                               bool inclusive = false) const;
     std::string column(int field) const { return schema_.column(field); }
     std::string from() const { return quoted(schema_.table()); }
-    void readRow(PGresult* r, int row, Row& out) const;
-    PgParams recordParams(const char* record) const;
+    // The owners' table and column of an owned file.
+    std::string ownerTable() const { return quoted(lowerAscii(decl_.owner->file)); }
+    std::string ownerColumn() const { return quoted(lowerAscii(decl_.owner->ownerField)); }
+    Outcome<void> lockOwner(std::int64_t rowid);
+    Outcome<Row> readRow(PGresult* r, int row) const;
+    static PgParams recordParams(const Values& values);
     Outcome<Written> changed(Outcome<PgResult> r) const;
 
     PgStore& store_;
@@ -81,17 +91,15 @@ public:
     Outcome<void> mayWrite() override { return connection().mayWrite(); }
     Outcome<void> begin(int waitSeconds, const std::vector<FileDriver*>& files) override
     {
-        std::vector<std::string> tables;
         std::vector<std::atomic<std::uint64_t>*> writes;
-        for (FileDriver* f : files) {
-            tables.push_back(static_cast<PgFile*>(f)->table());
+        for (FileDriver* f : files)
             writes.push_back(static_cast<PgFile*>(f)->writes());
-        }
-        return connection().begin(waitSeconds, std::move(tables), std::move(writes));
+        return connection().begin(waitSeconds, std::move(writes));
     }
     void refuseBegin(const Error& why) override { connection().refuseBegin(why); }
     Outcome<void> commit() override { return connection().commit(); }
     Outcome<void> rollback() override { return connection().rollback(); }
+    bool conflicted(const Error& error) const override { return connection().conflicted(error); }
 
 private:
     std::string url_;
@@ -136,21 +144,29 @@ Outcome<Cursor*> PgFile::cursor()
     return *cursor;
 }
 
-void PgFile::readRow(PGresult* r, int row, Row& out) const
+// A row as read, its texts held as the SQLite driver holds them (Record.h: holdValue).
+Outcome<Row> PgFile::readRow(PGresult* r, int row) const
 {
+    Row out;
     out.rowid = toInt(PQgetvalue(r, row, 0));
     out.record.assign(decl_.recordSize, '\0');
-    char* record = out.record.data();
+    Values stored;
+    stored.reserve(decl_.fields.size());
     int column = 1;
+    std::string problem;
     for (const FieldDecl& f : decl_.fields) {
-        const char* value = PQgetvalue(r, row, column++);
-        if (f.type == FieldType::Text) {
-            assignText(record + f.offset, f.bytes(), f.width, std::string_view(value, std::strlen(value)));
-        } else {
-            const auto n = static_cast<std::int16_t>(toInt(value));
-            std::memcpy(record + f.offset, &n, sizeof n);
-        }
+        const char* value = PQgetvalue(r, row, column);
+        if (PQgetisnull(r, row, column++))
+            stored.push_back(Value::none());
+        else if (f.type == FieldType::Text)
+            stored.push_back(Value::ofText(std::string(value, std::strlen(value))));
+        else
+            stored.push_back(Value::ofNumber(toInt(value)));
+        if (!holdValue(f, stored.back(), out.record.data(), problem))
+            return Error::layout(schema_.table() + " record " + std::to_string(out.rowid) + ": " + problem);
     }
+    out.stored = differingValues(decl_, out.record.data(), std::move(stored));
+    return out;
 }
 
 // Entries after (or before) the anchor in the key's order, read by one row comparison that the
@@ -159,9 +175,13 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
 {
     const int key = c.order == Order::Key ? c.key : 0;
     const bool from = c.anchor == Anchor::At;
+    // Rows read inside a transaction are read to be written (a cascade's relations): locked,
+    // and one another station deletes meanwhile is passed over instead of failing the delete.
+    const bool locked = connection().transaction() == TransactionState::Active;
     const std::vector<std::string> terms = schema_.keyTerms(key);
     const char* dir = direction == Direction::Forward ? "" : " DESC";
-    const std::string name = statementName(from ? SeekFrom : SeekStart, key, direction, from && c.inclusive);
+    const Kind kind = from ? (locked ? SeekFromLocked : SeekFrom) : (locked ? SeekStartLocked : SeekStart);
+    const std::string name = statementName(kind, key, direction, from && c.inclusive);
     auto sql = [&] {
         std::string row, params, order;
         for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -175,7 +195,8 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
                                                              : (c.inclusive ? " <= " : " < ");
             s += " WHERE (" + row + ")" + op + "(" + params + ")";
         }
-        return s + " ORDER BY " + order + " LIMIT $" + std::to_string(from ? terms.size() + 1 : 1);
+        return s + " ORDER BY " + order + " LIMIT $" + std::to_string(from ? terms.size() + 1 : 1) +
+               (locked ? " FOR UPDATE" : "");
     };
     PgParams params;
     if (from) {
@@ -188,17 +209,34 @@ Outcome<void> PgFile::fetch(Cursor& c, Direction direction, int count)
     if (!r)
         return r.error();
     for (int i = 0; i < PQntuples(r->get()); ++i) {
-        Row row;
-        readRow(r->get(), i, row);
-        c.ahead.push_back(std::move(row));
+        Outcome<Row> row = readRow(r->get(), i);
+        if (!row)
+            return row.error();
+        c.ahead.push_back(std::move(*row));
     }
     return {};
+}
+
+// Locks one owner of the row (in share: several stations may, a delete of the owner waits)
+// before the row itself, so that every transaction takes owners before what they own: a
+// cascade holding the owner and waiting for the row never meets one holding the row and
+// waiting for the owner.
+Outcome<void> PgFile::lockOwner(std::int64_t rowid)
+{
+    const std::string field = column(decl_.owner->field);
+    return done(connection().run(statementName(LockOwner),
+                                 "SELECT 1 FROM " + ownerTable() + " WHERE " + ownerColumn() + " = (SELECT " + field +
+                                     " FROM " + from() + " WHERE id = $1) LIMIT 1 FOR SHARE",
+                                 {std::to_string(rowid)}));
 }
 
 // Inside a transaction the row is read locked, so what is compared with it stays as read.
 Outcome<std::optional<Row>> PgFile::fetchRow(Cursor&, std::int64_t rowid)
 {
     const bool locked = connection().transaction() == TransactionState::Active;
+    if (locked && decl_.owner)
+        if (Outcome<void> owner = lockOwner(rowid); !owner)
+            return std::move(owner).error();
     Outcome<PgResult> r = connection().run(statementName(locked ? ByIdLocked : ById),
                                            "SELECT " + schema_.selectList() + " FROM " + from() + " WHERE id = $1" +
                                                (locked ? " FOR UPDATE" : ""),
@@ -207,9 +245,10 @@ Outcome<std::optional<Row>> PgFile::fetchRow(Cursor&, std::int64_t rowid)
         return r.error();
     if (PQntuples(r->get()) == 0)
         return std::optional<Row>();
-    Row row;
-    readRow(r->get(), 0, row);
-    return std::optional<Row>(std::move(row));
+    Outcome<Row> row = readRow(r->get(), 0);
+    if (!row)
+        return row.error();
+    return std::optional<Row>(std::move(*row));
 }
 
 Outcome<std::int64_t> PgFile::records(Cursor&)
@@ -220,12 +259,14 @@ Outcome<std::int64_t> PgFile::records(Cursor&)
     return toInt(PQgetvalue(r->get(), 0, 0));
 }
 
-PgParams PgFile::recordParams(const char* record) const
+PgParams PgFile::recordParams(const Values& values)
 {
     PgParams params;
-    for (const FieldDecl& f : decl_.fields) {
-        const Value v = fieldValue(f, record);
-        params.push_back(v.isText ? v.text : std::to_string(v.number));
+    for (const Value& v : values) {
+        if (v.kind == Value::Kind::Null)
+            params.push_back(std::nullopt);
+        else
+            params.push_back(v.isText() ? v.text : std::to_string(v.number));
     }
     return params;
 }
@@ -239,20 +280,35 @@ Outcome<Written> PgFile::changed(Outcome<PgResult> r) const
     return Written{any, PQntuples(result) > 0 ? toInt(PQgetvalue(result, 0, 0)) : 0};
 }
 
+// An owned record is added only while one of its owners exists, and that owner is locked in
+// share until the add is committed: a delete of the owner (a cascade) waits for the add and
+// then deletes the record with the owner, or goes first and the add finds no owner.
 Outcome<Written> PgFile::insert(Cursor&, const char* record)
 {
     auto sql = [&] {
         std::string columns, params;
         for (std::size_t f = 1; f <= decl_.fields.size(); ++f) {
             columns += (f > 1 ? ", " : "") + column(int(f));
-            params += (f > 1 ? ", $" : "$") + std::to_string(f);
+            params += (f > 1 ? ", $" : "$") + std::to_string(f) +
+                      (decl_.fields[f - 1].type == FieldType::Text ? "::text" : "::smallint");
         }
-        return "INSERT INTO " + from() + " (" + columns + ") VALUES (" + params + ") RETURNING id";
+        const std::string into = "INSERT INTO " + from() + " (" + columns + ") ";
+        if (!decl_.owner)
+            return into + "VALUES (" + params + ") RETURNING id";
+        return "WITH owner AS (SELECT 1 FROM " + ownerTable() + " WHERE " + ownerColumn() + " = $" +
+               std::to_string(decl_.owner->field) + " LIMIT 1 FOR SHARE) " + into + "SELECT " + params +
+               " FROM owner RETURNING id";
     };
-    return changed(connection().run(statementName(Insert), sql(), recordParams(record)));
+    const PgParams params = recordParams(recordValues(decl_, record));
+    Outcome<PgResult> r = connection().run(statementName(Insert), sql(), params);
+    if (r && PQntuples(r->get()) == 0)
+        return Error::driver(decl_.owner->file + " holds no record with " + decl_.owner->ownerField + " " +
+                                 params[std::size_t(decl_.owner->field - 1)].value_or(""),
+                             "23503");
+    return changed(std::move(r));
 }
 
-Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
+Outcome<Written> PgFile::update(Cursor& c, std::int64_t rowid, const char* record)
 {
     auto sql = [&] {
         std::string assignments;
@@ -260,7 +316,7 @@ Outcome<Written> PgFile::update(Cursor&, std::int64_t rowid, const char* record)
             assignments += (f > 1 ? ", " : "") + column(int(f)) + " = $" + std::to_string(f);
         return "UPDATE " + from() + " SET " + assignments + " WHERE id = $" + std::to_string(decl_.fields.size() + 1);
     };
-    PgParams params = recordParams(record);
+    PgParams params = recordParams(writtenValues(decl_, record, c.currentRecord, c.currentStored));
     params.push_back(std::to_string(rowid));
     return changed(connection().run(statementName(Update), sql(), params));
 }
@@ -308,7 +364,7 @@ Outcome<void> PgFile::appendAll(const std::vector<std::string>& records)
                 data += '\t';
             first = false;
             const Value v = fieldValue(f, record.data());
-            if (!v.isText) {
+            if (!v.isText()) {
                 data += std::to_string(v.number);
                 continue;
             }

@@ -12,16 +12,11 @@ std::string storedText(const char* field, std::size_t width) { return clippedTex
 
 Value fieldValue(const FieldDecl& field, const char* record)
 {
-    Value v;
-    if (field.type == FieldType::Text) {
-        v.isText = true;
-        v.text = storedText(record + field.offset, field.bytes());
-    } else {
-        std::int16_t n;
-        std::memcpy(&n, record + field.offset, sizeof n);
-        v.number = n;
-    }
-    return v;
+    if (field.type == FieldType::Text)
+        return Value::ofText(storedText(record + field.offset, field.bytes()));
+    std::int16_t n;
+    std::memcpy(&n, record + field.offset, sizeof n);
+    return Value::ofNumber(n);
 }
 
 Values keyValues(const FileDecl& decl, const KeyDecl& key, const char* record)
@@ -33,32 +28,170 @@ Values keyValues(const FileDecl& decl, const KeyDecl& key, const char* record)
     return values;
 }
 
+Values keyValues(const FileDecl& decl, const KeyDecl& key, const char* record, const Values& stored)
+{
+    if (stored.empty())
+        return keyValues(decl, key, record);
+    Values values;
+    values.reserve(key.components.size());
+    for (int field : key.components)
+        values.push_back(stored.at(std::size_t(field - 1)));
+    return values;
+}
+
+Values recordValues(const FileDecl& decl, const char* record)
+{
+    Values values;
+    values.reserve(decl.fields.size());
+    for (const FieldDecl& f : decl.fields)
+        values.push_back(fieldValue(f, record));
+    return values;
+}
+
+std::string describe(const Value& value)
+{
+    switch (value.kind) {
+    case Value::Kind::Integer: return std::to_string(value.number);
+    case Value::Kind::Real: return std::to_string(value.real);
+    case Value::Kind::Text: return "the text '" + value.text.substr(0, 40) + (value.text.size() > 40 ? "...'" : "'");
+    case Value::Kind::Null: return "no value";
+    case Value::Kind::Blob: return "bytes";
+    }
+    return {};
+}
+
+namespace {
+// `bytes` as UTF-8: each byte that does not begin a whole, shortest-form character (and each
+// zero byte) becomes U+FFFD.
+std::string asUtf8(std::string_view bytes)
+{
+    static constexpr char Replacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    auto continues = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned b = at(i);
+        std::size_t n = 0;
+        if (b >= 0x01 && b <= 0x7F)
+            n = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            n = continues(i + 1) ? 2 : 0;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+            n = continues(i + 1, lo, hi) && continues(i + 2) ? 3 : 0;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+            n = continues(i + 1, lo, hi) && continues(i + 2) && continues(i + 3) ? 4 : 0;
+        }
+        if (n == 0) {
+            out += Replacement;
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+} // namespace
+
+bool holdValue(const FieldDecl& f, const Value& stored, char* record, std::string& problem)
+{
+    char* field = record + f.offset;
+    if (f.type == FieldType::Text) {
+        std::string text;
+        switch (stored.kind) {
+        case Value::Kind::Null: break;
+        case Value::Kind::Text:
+        case Value::Kind::Blob: text = asUtf8(stored.text); break;
+        case Value::Kind::Integer: text = std::to_string(stored.number); break;
+        case Value::Kind::Real: text = std::to_string(stored.real); break;
+        }
+        assignText(field, f.bytes(), f.width, text);
+        return true;
+    }
+    std::int16_t n = 0;
+    if (stored.kind == Value::Kind::Integer && stored.number >= INT16_MIN && stored.number <= INT16_MAX)
+        n = static_cast<std::int16_t>(stored.number);
+    else if (stored.kind != Value::Kind::Null) {
+        problem = f.name + " holds " + describe(stored) + ", which its field of 16 bits cannot hold";
+        return false;
+    }
+    std::memcpy(field, &n, sizeof n);
+    return true;
+}
+
+Values differingValues(const FileDecl& decl, const char* record, Values stored)
+{
+    for (std::size_t i = 0; i < decl.fields.size(); ++i)
+        if (!(fieldValue(decl.fields[i], record) == stored.at(i)))
+            return stored;
+    return {};
+}
+
+Values writtenValues(const FileDecl& decl, const char* record, const std::string& readRecord, const Values& readStored)
+{
+    Values values = recordValues(decl, record);
+    if (readStored.empty() || readRecord.size() != decl.recordSize)
+        return values;
+    for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+        const FieldDecl& f = decl.fields[i];
+        if (std::memcmp(record + f.offset, readRecord.data() + f.offset, f.bytes()) == 0)
+            values[i] = readStored.at(i);
+    }
+    return values;
+}
+
 void bindValue(Statement& s, int index, const Value& value)
 {
-    if (value.isText)
-        s.bind(index, std::string_view(value.text));
-    else
-        s.bind(index, value.number);
+    switch (value.kind) {
+    case Value::Kind::Integer: s.bind(index, value.number); break;
+    case Value::Kind::Text: s.bind(index, std::string_view(value.text)); break;
+    case Value::Kind::Null: s.bindNull(index); break;
+    case Value::Kind::Real: s.bind(index, value.real); break;
+    case Value::Kind::Blob: s.bindBlob(index, value.text); break;
+    }
 }
 
-void bindRecord(Statement& s, const FileDecl& decl, const char* record, int first)
+void bindValues(Statement& s, const Values& values, int first)
 {
-    for (const FieldDecl& f : decl.fields)
-        bindValue(s, first++, fieldValue(f, record));
+    for (const Value& v : values)
+        bindValue(s, first++, v);
 }
 
-void readRecord(const Statement& s, const FileDecl& decl, int first, char* record)
+Value columnValue(const Statement& s, int column)
+{
+    Value v;
+    switch (s.columnType(column)) {
+    case SQLITE_INTEGER: v.number = s.columnInt(column); break;
+    case SQLITE_FLOAT:
+        v.kind = Value::Kind::Real;
+        v.real = s.columnReal(column);
+        break;
+    case SQLITE_TEXT: v = Value::ofText(std::string(s.columnText(column))); break;
+    case SQLITE_BLOB:
+        v.kind = Value::Kind::Blob;
+        v.text = std::string(s.columnBlob(column));
+        break;
+    default: v.kind = Value::Kind::Null; break;
+    }
+    return v;
+}
+
+bool readRecord(const Statement& s, const FileDecl& decl, int first, char* record, Values& stored,
+                std::string& problem)
 {
     std::memset(record, 0, decl.recordSize);
+    Values values;
+    values.reserve(decl.fields.size());
     for (const FieldDecl& f : decl.fields) {
-        if (f.type == FieldType::Text) {
-            assignText(record + f.offset, f.bytes(), f.width, s.columnText(first));
-        } else {
-            const auto n = static_cast<std::int16_t>(s.columnInt(first));
-            std::memcpy(record + f.offset, &n, sizeof n);
-        }
-        ++first;
+        values.push_back(columnValue(s, first++));
+        if (!holdValue(f, values.back(), record, problem))
+            return false;
     }
+    stored = differingValues(decl, record, std::move(values));
+    return true;
 }
 
 namespace {
@@ -80,11 +213,11 @@ bool parseInt(std::string_view text, std::int64_t& out)
 }
 } // namespace
 
-std::string encodePosition(int keyNumber, const Values& values, std::int64_t rowid)
+std::string encodePosition(int keyNumber, const Values& values, std::int64_t rowid, bool storedDiffers)
 {
     std::string out = std::to_string(keyNumber) + ":";
     for (const Value& v : values) {
-        if (v.isText) {
+        if (v.isText()) {
             for (unsigned char c : v.text) {
                 out += Hex[c >> 4];
                 out += Hex[c & 15];
@@ -94,11 +227,11 @@ std::string encodePosition(int keyNumber, const Values& values, std::int64_t row
         }
         out += '|';
     }
-    return out + std::to_string(rowid);
+    return out + (storedDiffers ? "~" : "") + std::to_string(rowid);
 }
 
 bool decodePosition(const std::string& position, const FileDecl& decl, int keyNumber, Values& values,
-                    std::int64_t& rowid)
+                    std::int64_t& rowid, bool* storedDiffers)
 {
     std::string_view text = position;
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
@@ -119,7 +252,7 @@ bool decodePosition(const std::string& position, const FileDecl& decl, int keyNu
         if (f.type == FieldType::Text) {
             if (part.size() % 2 != 0 || part.size() / 2 > f.bytes())
                 return false;
-            v.isText = true;
+            v.kind = Value::Kind::Text;
             for (std::size_t i = 0; i < part.size(); i += 2) {
                 const int hi = hexDigit(part[i]), lo = hexDigit(part[i + 1]);
                 if (hi < 0 || lo < 0)
@@ -131,13 +264,18 @@ bool decodePosition(const std::string& position, const FileDecl& decl, int keyNu
         }
         values.push_back(std::move(v));
     }
+    const bool differs = !text.empty() && text.front() == '~';
+    if (differs)
+        text.remove_prefix(1);
+    if (storedDiffers)
+        *storedDiffers = differs;
     // A position the driver could not have given (it gives at most 255 characters) is none.
-    return parseInt(text, rowid) && encodePosition(keyNumber, values, rowid).size() <= MaxPositionLength;
+    return parseInt(text, rowid) && encodePosition(keyNumber, values, rowid, differs).size() <= MaxPositionLength;
 }
 
 std::size_t longestPosition(const FileDecl& decl, int keyNumber)
 {
-    std::size_t n = std::to_string(keyNumber).size() + 1 + 20; // prefix and a rowid of 20 digits
+    std::size_t n = std::to_string(keyNumber).size() + 1 + 21; // prefix, "~" and a rowid of 20 digits
     for (int field : decl.keys.at(keyNumber - 1).components) {
         const FieldDecl& f = decl.fields.at(field - 1);
         n += (f.type == FieldType::Text ? 2 * f.bytes() : 6) + 1;

@@ -102,8 +102,10 @@ Outcome<void> Schema::checkLayout(Connection& db) const
     auto stored = selectText(db, tableSql, RecordsTable);
     if (!stored)
         return stored.error(); // not a database at all: SQLite's own words say it best
-    if (!*stored || **stored != createTableSql())
-        return Error(Error::InvalidRecordDeclaration);
+    if (!*stored)
+        return Error::layout("no table " + std::string(RecordsTable));
+    if (**stored != createTableSql())
+        return Error::layout("table " + std::string(RecordsTable) + " is not of the declared record");
     stored = selectText(db, tableSql, LayoutTable);
     if (!stored)
         return stored.error();
@@ -113,7 +115,33 @@ Outcome<void> Schema::checkLayout(Connection& db) const
             return stored.error();
     }
     if (!*stored || **stored != descriptor_)
-        return Error(Error::InvalidRecordDeclaration);
+        return Error::layout("its layout is not the declared one");
+    return foreignObjects(db);
+}
+
+// Anything of another program's in the file: a trigger runs its own SQL when the program
+// writes (one that deletes every person when a form saves), a view or a table is not the
+// program's to keep. SQLite's own tables (sqlite_...) and the indexes of the records table
+// (the keys, checked next) are not foreign.
+Outcome<void> Schema::foreignObjects(Connection& db) const
+{
+    auto s = Statement::prepare(db.handle(),
+                                "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                "AND NOT (type = 'table' AND name IN (?1, ?2)) "
+                                "AND NOT (type = 'index' AND tbl_name = ?1) ORDER BY type, name");
+    if (!s)
+        return s.error();
+    s->bind(1, std::string_view(RecordsTable));
+    s->bind(2, std::string_view(LayoutTable));
+    std::string found;
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW)
+        found += (found.empty() ? "" : ", ") + std::string(s->columnText(0)) + " " +
+                 quoted(s->columnText(1));
+    if (rc != SQLITE_DONE)
+        return sqliteError(db.handle());
+    if (!found.empty())
+        return Error::layout(found + " the layout does not name");
     return {};
 }
 
@@ -241,6 +269,7 @@ Outcome<void> Schema::dropIndexes(Connection& db) const
 // schema by hand; VACUUM then rewrites the file from the table alone, leaving no stray pages.
 Outcome<void> Schema::forgetIndexes(Connection& db) const
 {
+    const Connection::Undefended undefended(db); // writable_schema is refused in defensive mode
     if (Outcome<void> writable = db.exec("PRAGMA writable_schema = ON"); !writable)
         return writable;
     Outcome<void> forgotten = inTransaction(db, [&]() -> Outcome<void> {

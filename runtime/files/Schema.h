@@ -41,6 +41,7 @@ public:
 
 private:
     Outcome<void> checkLayout(Connection& db) const;
+    Outcome<void> foreignObjects(Connection& db) const;
     Outcome<void> checkIndexes(Connection& db) const;
     Outcome<void> probeKeys(Connection& db) const;
     Outcome<void> createIndexes(Connection& db) const;

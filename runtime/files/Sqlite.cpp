@@ -52,6 +52,13 @@ void Statement::bind(int index, std::string_view text)
 
 void Statement::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
 
+void Statement::bindReal(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
+
+void Statement::bindBlob(int index, std::string_view bytes)
+{
+    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
 int Statement::step() { return sqlite3_step(stmt_); }
 
 void Statement::reset()
@@ -69,6 +76,15 @@ std::string_view Statement::columnText(int column) const
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int n = sqlite3_column_bytes(stmt_, column);
     return text ? std::string_view(text, static_cast<std::size_t>(n)) : std::string_view();
+}
+
+double Statement::columnReal(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string_view Statement::columnBlob(int column) const
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(n)) : std::string_view();
 }
 
 int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
@@ -114,8 +130,17 @@ Outcome<void> Connection::open(const std::string& path, OpenMode mode)
         return failure;
     }
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     return {};
 }
+
+Connection::Undefended::Undefended(Connection& db) : db_(db)
+{
+    sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+}
+
+Connection::Undefended::~Undefended() { sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr); }
 
 void Connection::close()
 {

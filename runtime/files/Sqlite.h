@@ -32,6 +32,8 @@ public:
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
     void bindNull(int index);
+    void bindReal(int index, double value);
+    void bindBlob(int index, std::string_view bytes);
     // Steps once: SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     // Ends the statement's read of the file (releasing its lock) and clears the bindings.
@@ -39,6 +41,8 @@ public:
 
     std::int64_t columnInt(int column) const;
     std::string_view columnText(int column) const;
+    double columnReal(int column) const;
+    std::string_view columnBlob(int column) const;
     int columnType(int column) const;
     sqlite3_stmt* handle() const { return stmt_; }
 
@@ -66,6 +70,21 @@ void useVfs(std::string name);
 
 class Connection {
 public:
+    // Every connection runs only SQL the program wrote: a function or virtual table that a
+    // file's schema names runs only if SQLite deems it harmless (trusted_schema off), and SQL
+    // that could corrupt a file on purpose is refused (defensive). The key repair alone needs
+    // the schema writable, for as long as this lives.
+    class Undefended {
+    public:
+        explicit Undefended(Connection& db);
+        ~Undefended();
+        Undefended(const Undefended&) = delete;
+        Undefended& operator=(const Undefended&) = delete;
+
+    private:
+        Connection& db_;
+    };
+
     Connection() = default;
     ~Connection();
     Connection(Connection&& other) noexcept;

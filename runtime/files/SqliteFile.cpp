@@ -20,9 +20,21 @@ std::atomic<std::uint64_t> gNextStorage{1};
 
 // Statement ids of a cursor: a kind, then the key (0 = file order) and the direction.
 enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate };
-int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward, bool inclusive = false)
+// `nulls`: the anchor's components that hold no value, one bit each.
+int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward, bool inclusive = false,
+                unsigned nulls = 0)
 {
-    return kind * 1000 + key * 10 + (direction == Direction::Backward ? 2 : 0) + (inclusive ? 1 : 0);
+    return int(nulls) * 100000 + kind * 1000 + key * 10 + (direction == Direction::Backward ? 2 : 0) +
+           (inclusive ? 1 : 0);
+}
+
+unsigned nullComponents(const Values& values)
+{
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i].kind == Value::Kind::Null)
+            mask |= 1u << i;
+    return mask;
 }
 
 // Which stored file a path names and how it was last written.
@@ -110,7 +122,8 @@ private:
     std::string selectList() const { return "rowid, " + schema_.columnList(); }
     std::string orderBy(int key, Direction direction) const;
     std::string seekStartSql(const SqliteCursor& c, int key, Direction direction) const;
-    std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const;
+    std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive, unsigned nulls) const;
+    Outcome<Row> readRow(const Statement& s) const;
     Outcome<Written> run(Statement& s) const;
     template <typename MakeSql>
     Outcome<Statement*> prepared(Cursor& c, int id, MakeSql&& makeSql)
@@ -221,27 +234,55 @@ std::string SqliteFile::seekStartSql(const SqliteCursor& c, int key, Direction d
 
 // Entries after (or before) the anchor (v1..vm, rowid) in the order (c1..cm, rowid): those equal
 // in every component with a later rowid, then those equal in the first m-1 with a later cm, and
-// so on, each an index seek, merged in key order.
-std::string SqliteFile::seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive) const
+// so on, each an index seek, merged in key order. A key holds what another program stored, no
+// value too, which SQLite orders below every value: after an anchor component that holds none
+// come all that hold one; before one that holds a value come also those that hold none.
+std::string SqliteFile::seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive,
+                                    unsigned nulls) const
 {
-    const std::string beyond = direction == Direction::Forward ? " > " : " < ";
-    const std::string reaching = direction == Direction::Forward ? " >= " : " <= ";
-    const std::string select = "SELECT " + selectList() + " FROM " + from(c);
+    const bool forward = direction == Direction::Forward;
+    const std::string beyond = forward ? " > " : " < ";
+    const std::string reaching = forward ? " >= " : " <= ";
+    const std::string select = "SELECT " + selectList() + " FROM " + from(c) +
+                               (key > 0 ? " INDEXED BY " + schema_.indexName(key) : "") + " WHERE ";
     const std::vector<int> components = key > 0 ? keyDecl(key).components : std::vector<int>{};
     const int m = int(components.size());
     const std::string rowidParam = "?" + std::to_string(m + 1);
     std::string sql;
+    auto addLeg = [&](int equal, const std::string& last) {
+        std::string leg = select;
+        for (int i = 0; i < equal; ++i)
+            leg += schema_.column(components[i]) + " IS ?" + std::to_string(i + 1) + " AND ";
+        sql += (sql.empty() ? "" : " UNION ALL ") + leg + last;
+    };
     for (int j = m; j >= 0; --j) {
-        std::string leg = select + (key > 0 ? " INDEXED BY " + schema_.indexName(key) : "") + " WHERE ";
-        for (int i = 0; i < j; ++i)
-            leg += schema_.column(components[i]) + " = ?" + std::to_string(i + 1) + " AND ";
-        if (j == m)
-            leg += "rowid" + (inclusive ? reaching : beyond) + rowidParam;
-        else
-            leg += schema_.column(components[j]) + beyond + "?" + std::to_string(j + 1);
-        sql += (sql.empty() ? "" : " UNION ALL ") + leg;
+        if (j == m) {
+            addLeg(j, "rowid" + (inclusive ? reaching : beyond) + rowidParam);
+            continue;
+        }
+        const std::string column = schema_.column(components[j]);
+        if (nulls & (1u << j)) {
+            if (forward)
+                addLeg(j, column + " IS NOT NULL");
+        } else {
+            addLeg(j, column + beyond + "?" + std::to_string(j + 1));
+            if (!forward)
+                addLeg(j, column + " IS NULL");
+        }
     }
     return sql + orderBy(key, direction) + " LIMIT ?" + std::to_string(m + 2);
+}
+
+// A row as read; a value no field can hold fails the read with the layout error.
+Outcome<Row> SqliteFile::readRow(const Statement& s) const
+{
+    Row row;
+    row.rowid = s.columnInt(0);
+    row.record.resize(decl_.recordSize);
+    std::string problem;
+    if (!readRecord(s, decl_, 1, row.record.data(), row.stored, problem))
+        return Error::layout(decl_.name + " record " + std::to_string(row.rowid) + ": " + problem);
+    return row;
 }
 
 Outcome<void> SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
@@ -251,8 +292,9 @@ Outcome<void> SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
     Outcome<Statement*> statement = nullptr;
     int limitParam = 1;
     if (c.anchor == Anchor::At) {
-        statement = prepared(c, statementId(SeekFrom, key, direction, c.inclusive),
-                             [&] { return seekFromSql(c, key, direction, c.inclusive); });
+        const unsigned nulls = nullComponents(c.values);
+        statement = prepared(c, statementId(SeekFrom, key, direction, c.inclusive, nulls),
+                             [&] { return seekFromSql(c, key, direction, c.inclusive, nulls); });
         if (!statement)
             return statement.error();
         int p = 1;
@@ -270,11 +312,10 @@ Outcome<void> SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
     ResetGuard guard(s);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
-        Row row;
-        row.rowid = s.columnInt(0);
-        row.record.resize(decl_.recordSize);
-        readRecord(s, decl_, 1, row.record.data());
-        c.ahead.push_back(std::move(row));
+        Outcome<Row> row = readRow(s);
+        if (!row)
+            return row.error();
+        c.ahead.push_back(std::move(*row));
     }
     if (rc != SQLITE_DONE) {
         // A damaged page met on the way through a key: the keys need rebuilding.
@@ -300,11 +341,10 @@ Outcome<std::optional<Row>> SqliteFile::fetchRow(Cursor& cursor, std::int64_t ro
             return std::optional<Row>();
         return sqliteError(ThreadConnection::get().handle());
     }
-    Row row;
-    row.rowid = rowid;
-    row.record.resize(decl_.recordSize);
-    readRecord(**s, decl_, 1, row.record.data());
-    return std::optional<Row>(std::move(row));
+    Outcome<Row> row = readRow(**s);
+    if (!row)
+        return row.error();
+    return std::optional<Row>(std::move(*row));
 }
 
 Outcome<std::int64_t> SqliteFile::records(Cursor& cursor)
@@ -340,7 +380,7 @@ Outcome<Written> SqliteFile::insert(Cursor& cursor, const char* record)
     });
     if (!s)
         return s.error();
-    bindRecord(**s, decl_, record, 1);
+    bindValues(**s, recordValues(decl_, record), 1);
     return run(**s);
 }
 
@@ -355,7 +395,7 @@ Outcome<Written> SqliteFile::update(Cursor& cursor, std::int64_t rowid, const ch
     });
     if (!s)
         return s.error();
-    bindRecord(**s, decl_, record, 1);
+    bindValues(**s, writtenValues(decl_, record, c.currentRecord, c.currentStored), 1);
     (*s)->bind(int(decl_.fields.size()) + 1, rowid);
     return run(**s);
 }

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "EndOnSignals.h"
 #include "QtFrontEnd.h"
 
 namespace rt::qt {
@@ -29,6 +30,7 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
     // box belongs to their procedure), which would cancel the end after a halt.
     frontEnd->onQuit = [] { QCoreApplication::exit(0); };
+    EndOnSignals sessionEnd([] { QCoreApplication::exit(0); });
     LogicalThreads& threads = LogicalThreads::get();
     {
         BatonGuard guard;
@@ -52,6 +54,8 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     if (!halted)
         shutdownThreads();
     frontEnd.reset();
+    if (const int signal = sessionEnd.received())
+        return 128 + signal; // as a shell tells a program ended by a signal
     return halted.value_or(0);
 }
 

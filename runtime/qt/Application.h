@@ -34,8 +34,9 @@ struct ProgramIdentity {
 
 // Creates the QApplication, installs the Qt front end, starts `mainProcedure` as the first
 // logical thread and runs Qt's event loop, with the runtime's timers ticking every 10 ms.
-// Returns 0 when `mainProcedure` returns (the other logical threads are then ended), or the
-// exit code of a halt.
+// Returns 0 when `mainProcedure` returns (the other logical threads are then ended), the exit
+// code of a halt, or 128 + the signal's number when SIGTERM, SIGINT or SIGHUP ended it (its
+// procedures unwound as when the program ends).
 int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity = {});
 
 // Restores the frame window if it is minimised and makes it the active window. Qt thread only

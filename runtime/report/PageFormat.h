@@ -41,6 +41,9 @@ enum class Op : std::uint8_t {
     Text,
 };
 
+// The font a page's texts are drawn in until its first Font command: 12 points.
+inline constexpr double startFontPixels = 167;
+
 // Font flags.
 inline constexpr std::uint8_t fontItalic = 1, fontUnderline = 2, fontStrikeOut = 4, fontOverline = 8;
 

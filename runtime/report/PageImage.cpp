@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -15,6 +17,9 @@
 #include "PageRecorder.h"
 #include "core/FixedText.h"
 #include "core/Image.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rt::pageimage {
 
@@ -34,13 +39,45 @@ QString fromUtf8(const std::string& s)
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
-// A page's file name must fit a list entry; a long temporary-folder path would not leave room.
+// The folder's name says which run made it ("zavo-pages-<process id>-XXXXXX"), so that a
+// later run can tell the folders of runs that ended without removing theirs.
+const QString folderPrefix = QStringLiteral("zavo-pages-");
+
+// Where the folders go: a page's file name must fit a list entry, and a long temporary-folder
+// path would not leave room.
+QString folderParent()
+{
+    const QString temp = QDir::tempPath();
+    const int room = static_cast<int>(entryWidth) - static_cast<int>(std::strlen("/zavo-pages-4194304-XXXXXX/page0000.pic"));
+    return temp.toUtf8().size() <= room ? temp : QStringLiteral("/tmp");
+}
+
 QString folderTemplate()
 {
-    const QString name = QStringLiteral("/zavo-pages-XXXXXX");
-    const QString temp = QDir::tempPath();
-    const int room = static_cast<int>(entryWidth) - static_cast<int>(std::strlen("/page0000.pic"));
-    return (temp.toUtf8().size() + name.size() <= room ? temp : QStringLiteral("/tmp")) + name;
+    return folderParent() + "/" + folderPrefix + QString::number(::getpid()) + "-XXXXXX";
+}
+
+// The process id a folder name of ours carries; 0 for any other name.
+pid_t runOf(const QString& name)
+{
+    if (!name.startsWith(folderPrefix))
+        return 0;
+    const QStringList parts = name.mid(folderPrefix.size()).split('-');
+    bool ok = false;
+    const long pid = parts.size() == 2 ? parts[0].toLong(&ok) : 0;
+    return ok && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// A folder itself (not a link), owned by this user.
+bool isOwnFolder(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+bool isRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 } // namespace
 
@@ -66,6 +103,21 @@ Folder::~Folder()
         liveFolders().erase(d->canonical);
     }
     d->dir.remove();
+}
+
+int removeFoldersOfEndedRuns()
+{
+    int removed = 0;
+    std::set<QString> parents{QDir::tempPath(), QStringLiteral("/tmp")};
+    for (const QString& parent : parents)
+        for (const QString& name : QDir(parent).entryList({folderPrefix + "*"}, QDir::Dirs | QDir::Hidden)) {
+            const pid_t run = runOf(name);
+            const QString path = QDir(parent).filePath(name);
+            if (run == 0 || run == ::getpid() || isRunning(run) || !isOwnFolder(path))
+                continue;
+            removed += QDir(path).removeRecursively() ? 1 : 0;
+        }
+    return removed;
 }
 
 std::string Folder::path() const

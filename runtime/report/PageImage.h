@@ -51,6 +51,11 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Removes the page-image folders that runs of this user left behind when they were ended without
+// a chance to remove them (killed outright, or the machine stopped), and returns how many. A
+// folder of a run still going, or of another user, is left alone.
+int removeFoldersOfEndedRuns();
+
 // The file lies in a Folder of this run that still exists (the preview deletes only such files).
 bool isPageImage(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -119,7 +120,10 @@ E checkedEnum(std::uint8_t v, std::initializer_list<int> allowed, const char* wh
 
 // Keeps what replaying would cover within a bound, so a valid-looking file cannot replay for
 // minutes: each shape costs the page area its bounds cover (its outline only when unfilled),
-// each text its characters' squares.
+// each text its characters' squares at the size the transform draws them (its largest stretch,
+// so a transform that squashes one way cannot hide a stretch the other way), in the font the
+// page starts with until its first font. A text drawn larger than the largest font is refused:
+// the font engines are not made for glyphs of that size.
 class InkBudget {
 public:
     explicit InkBudget(QSize page) : page_(QPointF(0, 0), QSizeF(page)), left_(limit::inkPages * page_.width() * page_.height()) {}
@@ -134,17 +138,26 @@ public:
         const QRectF r = transform_.mapRect(bounds.normalized().adjusted(-stroke_, -stroke_, stroke_, stroke_)) & page_;
         double cost = filled_ ? r.width() * r.height() : 0;
         if (stroke_ > 0)
-            cost += 2 * (r.width() + r.height()) * stroke_ * scale();
+            cost += 2 * (r.width() + r.height()) * stroke_ * stretch();
         spend(cost);
     }
     void text(const QString& s)
     {
-        const double side = fontPixels_ * scale();
+        const double side = fontPixels_ * stretch();
+        if (side > limit::fontPixels)
+            throw Refused("a text drawn larger than the largest font");
         spend(static_cast<double>(s.size()) * side * side);
     }
 
 private:
-    double scale() const { return std::sqrt(std::fabs(transform_.determinant())); }
+    // The most the transform stretches any direction: its matrix's largest singular value.
+    double stretch() const
+    {
+        const double a = transform_.m11(), b = transform_.m12(), c = transform_.m21(), d = transform_.m22();
+        const double half = (a * a + b * b + c * c + d * d) / 2;
+        const double det = a * d - b * c;
+        return std::sqrt(half + std::sqrt(std::max(0.0, half * half - det * det)));
+    }
     void spend(double cost)
     {
         left_ -= cost;
@@ -156,7 +169,7 @@ private:
     QTransform transform_;
     double left_;
     double stroke_ = 1;
-    double fontPixels_ = 0;
+    double fontPixels_ = pageformat::startFontPixels;
     bool filled_ = false;
 };
 
@@ -470,6 +483,9 @@ void Page::replay(QPainter& painter, const QRectF& target) const
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(mils_)), Qt::IntersectClip);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
+    QFont start;
+    start.setPixelSize(static_cast<int>(pageformat::startFontPixels));
+    painter.setFont(start); // not the target's: its size would not be the page's
     Player play(painter, painter.worldTransform());
     for (const Command& c : commands_->list)
         std::visit(play, c);

@@ -159,6 +159,20 @@ void dropped(const Destination& d)
     s.filesBeingWritten.erase(d.file);
 }
 
+QString documentsName(const PrintJob& job)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return documentsPdf(s.filesBeingWritten, job.title);
+}
+
+void released(const QString& file)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.filesBeingWritten.erase(file);
+}
+
 QPageSize paperOf(const PrintJob& job, const Destination& d)
 {
     const QPageSize paper = windowsPaper(job.paper);

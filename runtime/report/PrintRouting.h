@@ -26,6 +26,11 @@ Destination destination(const PrintJob& job);
 void finished(const Destination& d);
 void dropped(const Destination& d);
 
+// A PDF name in the documents folder, named after the job's report, for a job that no printer
+// took; taken until released.
+QString documentsName(const PrintJob& job);
+void released(const QString& file);
+
 // The report's own paper, else the destination's.
 QPageSize paperOf(const PrintJob& job, const Destination& d);
 

@@ -10,6 +10,7 @@
 #include "PrintingThread.h"
 #include "core/Events.h"
 #include "core/LogicalThreads.h"
+#include "core/MessageBoxes.h"
 #include "core/Runtime.h"
 
 namespace rt::printing {
@@ -71,7 +72,8 @@ struct PrintStream::Private {
         if (file.isEmpty()) {
             const std::string failure = submitToCups(destination.printer.printerName(), destination.partFile, job,
                                                      paperOf(job, destination));
-            QFile::remove(destination.partFile);
+            if (failure.empty())
+                QFile::remove(destination.partFile); // else the user may keep it (keepOrDrop)
             return failure.empty() ? failure
                                    : "the printer " + destination.printer.printerName().toStdString() +
                                          " did not take it (" + failure + ")";
@@ -88,6 +90,27 @@ struct PrintStream::Private {
             return;
         printing->stop();
         discard();
+    }
+
+    // The finished job that a printer did not take: offered to be kept in the documents folder
+    // (named after the report, as when there is no printer), else dropped. A front-end thread
+    // cannot ask, so there it is kept.
+    void keepOrDrop(const std::string& failure)
+    {
+        const std::string told = "The report could not be printed: " + failure + ".";
+        const bool keep = thread() == 0 ||
+                          message(told + "\n\nKeep it as a PDF in your documents folder?", "Print", Stock::Question,
+                                  Button::Yes | Button::No, Button::Yes) == Button::Yes;
+        const QString kept = keep ? documentsName(job) : QString();
+        const bool saved = keep && QFile::rename(destination.partFile, kept);
+        released(kept);
+        discard();
+        if (thread() == 0)
+            tell(told);
+        if (saved)
+            tell("The report was saved as " + kept.toStdString());
+        else if (keep)
+            tell("The report could not be saved as " + kept.toStdString() + ".");
     }
 
     void discard()
@@ -139,8 +162,12 @@ int PrintStream::end()
         return 0;
     }
     if (const std::string failure = withoutBaton([&] { return d->publish(); }); !failure.empty()) {
-        dropped(d->destination);
-        tell("The report could not be printed: " + failure + ".");
+        if (d->destination.file.isEmpty())
+            d->keepOrDrop(failure);
+        else {
+            dropped(d->destination);
+            tell("The report could not be printed: " + failure + ".");
+        }
         return 0;
     }
     finished(d->destination);

@@ -39,6 +39,7 @@ struct Report::Private {
     QSize pageMils;                           // fixed when the first page starts
     std::vector<PageLayout> pages;           // only with PageLayouts::Keep
     int pagesFinished = 0;
+    int pageLimit = 0;
     Report::PageLayouts keepLayouts = Report::PageLayouts::Drop;
     std::unique_ptr<pageimage::Folder> folder;
     // The job, when printing directly. After the folder: it is ended (its printing thread
@@ -206,6 +207,8 @@ void Report::print(std::string_view band)
     const BandDefinition* detail = d->definition.detailBand(band);
     if (!detail)
         throw DefinitionError(d->where() + ": no detail band " + std::string(band));
+    if (d->pageLimit > 0 && d->pagesFinished >= d->pageLimit)
+        throw PageLimitReached(d->where() + ": " + std::to_string(d->pageLimit) + " pages finished");
     ++d->groupTotal;
     ++d->groupCounts[detail->use];
     d->paginator->place(*detail, d->pageSize());
@@ -251,6 +254,7 @@ void Report::setDevice(std::string_view printerName) { d->device = clip(printerN
 void Report::setPreview(PageImageList* list) { d->list = list; }
 void Report::setPrintPreviewed(bool on) { d->printPreviewed = on; }
 int Report::pageCount() const { return d->pagesFinished; }
+void Report::setPageLimit(int pages) { d->pageLimit = std::max(0, pages); }
 void Report::setPageLayouts(PageLayouts keep) { d->keepLayouts = keep; }
 const ReportDefinition& Report::definition() const { return d->definition; }
 

@@ -9,6 +9,7 @@
 // Pages are painted on the calling (procedure) thread; no widget is touched.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ namespace rt {
 
 struct ReportDefinition;
 struct PageLayout;
+
+// Thrown by Report::print when the band would begin a page beyond the report's page limit: a
+// run that never ends stops before its pages fill the disk.
+class PageLimitReached : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Report {
 public:
@@ -62,6 +70,9 @@ public:
     void setPrintPreviewed(bool on);
     // Pages finished so far.
     int pageCount() const;
+    // The most pages the report finishes; a band printed once that many are finished throws
+    // PageLimitReached. 0 (the default): no limit.
+    void setPageLimit(int pages);
 
     const ReportDefinition& definition() const;
     // Finished pages live on disk as page images; their layouts are kept in memory only when

@@ -1,8 +1,11 @@
-// The program as shipped, plus two socket commands that let a test see and change its frame
-// from another process:
-//   "state"     answers "frame=<0|1> minimised=<0|1> active=<0|1> activations=<n>"
-//   "minimise"  minimises the frame, as the user would
+// The program as shipped, plus socket commands that let a test see and change its frame from
+// another process:
+//   "state"        answers "frame=<0|1> minimised=<0|1> active=<0|1> activations=<n> preview=<0|1>"
+//   "minimise"     minimises the frame, as the user would
+//   "choose USE"   chooses the frame's menu entry USE ("?REPORTNAMEITEM"), as the user would
 
+#include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 
 #include "app/Entry.h"
@@ -25,13 +28,20 @@ std::optional<QByteArray> testCommand(const QByteArray& command)
         ++activations;
     if (command == "minimise" && frame)
         frame->showMinimized();
+    if (command.startsWith("choose ") && frame)
+        if (QAction* entry = frame->findChild<QAction*>(QString::fromUtf8(command.mid(7))))
+            entry->trigger();
     if (command != "state")
         return std::nullopt;
-    return QStringLiteral("frame=%1 minimised=%2 active=%3 activations=%4\n")
+    bool preview = false;
+    for (QWidget* w : QApplication::allWidgets())
+        preview = preview || w->objectName() == "PRINTPREVIEW$PREVIEWWINDOW";
+    return QStringLiteral("frame=%1 minimised=%2 active=%3 activations=%4 preview=%5\n")
         .arg(frame ? 1 : 0)
         .arg(frame && frame->isMinimized() ? 1 : 0)
         .arg(frame && frame->isActiveWindow() ? 1 : 0)
         .arg(activations)
+        .arg(preview ? 1 : 0)
         .toUtf8();
 }
 

@@ -85,7 +85,7 @@ class Copies : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(runtime.isValid() && cache.isValid() && work.isValid());
+        ASSERT_TRUE(runtime.isValid() && cache.isValid() && work.isValid() && temp.isValid());
         runtimeDir = runtime.path();
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -107,6 +107,7 @@ protected:
         else
             env.insert("XDG_RUNTIME_DIR", runtimeDir);
         env.insert("XDG_CACHE_HOME", cache.path());
+        env.insert("TMPDIR", temp.path());
         copy->setProcessEnvironment(env);
         copy->setWorkingDirectory(work.path());
         copy->start(QStringLiteral(ZAVODEMO_PATH), {});
@@ -116,7 +117,7 @@ protected:
 
     QString standIn() const { return cache.path() + "/zavodemo-runtime"; }
 
-    QTemporaryDir runtime, cache, work; // QTemporaryDir makes them 0700
+    QTemporaryDir runtime, cache, work, temp; // QTemporaryDir makes them 0700
     QString runtimeDir;                 // what XDG_RUNTIME_DIR says; empty: unset
     int argc = 1;
     char name[10] = "app_tests";
@@ -380,3 +381,84 @@ INSTANTIATE_TEST_SUITE_P(Lines, EndlessPeer,
                          ::testing::Values(EndlessLine{"no_newline_at_all", {}},
                                            EndlessLine{"after_a_good_command", "state\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- page images go with the run however it ends
+
+namespace {
+
+// The page-image folders in `folder`, with the number of files in each.
+QMap<QString, int> pageFolders(const QString& folder)
+{
+    QMap<QString, int> found;
+    for (const QString& name : QDir(folder).entryList({"zavo-pages-*"}, QDir::Dirs | QDir::Hidden))
+        found.insert(name, static_cast<int>(QDir(folder + "/" + name).entryList(QDir::Files).size()));
+    return found;
+}
+
+// A process id that no process has now: a child's, once it has ended and been reaped.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
+class SessionEnd : public Copies, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SessionEnd, WithAPreviewOpenTheProgramRemovesItsPageImagesAndEnds)
+{
+    QProcess filler;
+    filler.start(QStringLiteral(ZAVO_SAMPLE_DATA), {"--people", "40", "--dir", work.path()});
+    ASSERT_TRUE(filler.waitForFinished(30000) && filler.exitCode() == 0) << filler.readAllStandardError().toStdString();
+    const QString socket = socketIn(runtimeDir);
+    QProcess* copy = startCopy();
+    ASSERT_TRUE(copy->waitForStarted(5000));
+    ASSERT_TRUE(eventually(socket, showsItsFrame)) << "the copy shows no frame";
+    tell(socket, "choose ?REPORTNAMEITEM\n");
+    ASSERT_TRUE(eventually(socket, [](const auto& s) { return s.value("preview") == 1; }, 30000))
+        << "no preview opened";
+    const QMap<QString, int> before = pageFolders(temp.path());
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_GT(before.first(), 0) << "the preview's folder holds no page";
+
+    ::kill(static_cast<pid_t>(copy->processId()), GetParam());
+    ASSERT_TRUE(copy->waitForFinished(10000)) << "the program did not end";
+    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy->exitCode(), 128 + GetParam());
+    EXPECT_TRUE(pageFolders(temp.path()).isEmpty()) << "left " << pageFolders(temp.path()).firstKey().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
+
+TEST_F(Copies, AtStartThePageImagesOfEndedRunsAreRemovedAndNoOthers)
+{
+    const auto make = [this](const QString& name) {
+        QDir(temp.path()).mkdir(name);
+        QFile page(temp.path() + "/" + name + "/page0001.pic");
+        page.open(QIODevice::WriteOnly);
+        page.write("ZPG1");
+    };
+    const QString ended = QStringLiteral("zavo-pages-%1-AbC123").arg(endedProcess());
+    const QString running = QStringLiteral("zavo-pages-%1-XyZ789").arg(::getpid());
+    const QString unnumbered = QStringLiteral("zavo-pages-QwErTy");
+    for (const QString& name : {ended, running, unnumbered})
+        make(name);
+    // A link of the right name is not followed.
+    const QString linked = QStringLiteral("zavo-pages-%1-LiNk00").arg(endedProcess());
+    ASSERT_TRUE(QFile::link(temp.path() + "/" + running, temp.path() + "/" + linked));
+
+    QProcess* copy = startCopy();
+    ASSERT_TRUE(copy->waitForStarted(5000));
+    ASSERT_TRUE(eventually(socketIn(runtimeDir), showsItsFrame)) << "the copy shows no frame";
+    const QStringList left = pageFolders(temp.path()).keys();
+    EXPECT_FALSE(left.contains(ended)) << "an ended run's pages are still there";
+    EXPECT_TRUE(left.contains(running));
+    EXPECT_TRUE(left.contains(unnumbered));
+    EXPECT_TRUE(QFileInfo(temp.path() + "/" + linked).isSymLink());
+    EXPECT_EQ(QDir(temp.path() + "/" + running).entryList(QDir::Files).size(), 1);
+}

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ForeignTools.h"
 #include "TestData.h"
 #include "core/Events.h"
 #include "data/Warnings.h"
@@ -269,10 +270,48 @@ TEST_F(FileCheck, AFileOfAnotherLayoutEndsTheProgram)
     ASSERT_NE(ui.messageBox(), nullptr);
     EXPECT_EQ(ui.messageBox()->caption, "Invalid File");
     EXPECT_EQ(ui.messageBox()->text,
-              "Error: (Invalid Record Declaration (47)) accessing ZAVODEM1.  Press OK to end this application.");
+              "Error: (Invalid Record Declaration: table records is not of the declared record (47)) accessing "
+              "ZAVODEM1.  Press OK to end this application.");
     expectHalt(ui, Button::Ok, "Invalid File!");
     EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM records"), 200); // left as it was
 }
+
+// What another program may add to a data file with the sqlite3 shell: a trigger would run its
+// own SQL at the form's next save, a view or a table is not the program's. The file is refused
+// with the layout error, naming what it found, and left as it is.
+struct ForeignObject {
+    const char* name;
+    const char* sql;
+    const char* found;
+};
+
+class ForeignSchema : public FileCheck, public ::testing::WithParamInterface<ForeignObject> {};
+
+TEST_P(ForeignSchema, EndsTheProgramNamingWhatItFound)
+{
+    foreign::sqlite3(peoplePath(), GetParam().sql);
+    const std::string schemaBefore = foreign::sqlite3(peoplePath(), "SELECT type, name FROM sqlite_master;");
+    Headless ui;
+    check(ui);
+    ASSERT_NE(ui.messageBox(), nullptr);
+    EXPECT_EQ(ui.messageBox()->caption, "Invalid File");
+    EXPECT_EQ(ui.messageBox()->text, std::string("Error: (Invalid Record Declaration: ") + GetParam().found +
+                                         " the layout does not name (47)) accessing ZAVODEM1.  Press OK to end this "
+                                         "application.");
+    expectHalt(ui, Button::Ok, "Invalid File!");
+    EXPECT_EQ(selectNumber(peoplePath(), "SELECT count(*) FROM records"), 200);
+    EXPECT_EQ(foreign::sqlite3(peoplePath(), "SELECT type, name FROM sqlite_master;"), schemaBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, ForeignSchema,
+    ::testing::Values(
+        ForeignObject{"Trigger", "CREATE TRIGGER wipe AFTER UPDATE ON records BEGIN DELETE FROM records; END;",
+                      "trigger \"wipe\""},
+        ForeignObject{"View", "CREATE VIEW names AS SELECT NAME FROM records;", "view \"names\""},
+        ForeignObject{"Table", "CREATE TABLE notes(text); CREATE INDEX notes_text ON notes(text);",
+                      "index \"notes_text\", table \"notes\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileCheck, AFileThatCannotBeReadEndsTheProgramWithDiskError)
 {

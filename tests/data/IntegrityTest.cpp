@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 #include "TestData.h"
@@ -23,19 +24,19 @@ void runSql(const std::string& path, const std::string& sql)
     sqlite3_close(db);
 }
 
-std::int64_t selectNumber(const std::string& path, const std::string& sql)
+// The file's change counter (the header's bytes 24-27): it moves with every write that commits.
+std::uint32_t changeCounter(const std::string& path)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    const std::int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return n;
+    unsigned char bytes[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(24);
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
 // A trigger that makes the file refuse one kind of write with the driver's error "refused".
+// The file check refuses a file holding a trigger, so a test adds it only while the file is
+// open (checked before) and drops it before anything opens the file again.
 std::string refuse(const char* when, const char* condition)
 {
     return std::string("CREATE TRIGGER refuse BEFORE ") + when + " ON records WHEN " + condition +
@@ -126,20 +127,25 @@ TEST_F(Integrity, ACascadeThatFailsPartWayRollsBackBothFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        runSql(c.inRelations ? relations() : people(), c.trigger);
         int result = -1;
         std::string anna;
         ui.start([&] {
             zavo::usePeopleFile();
+            zavo::useRelationsFile();
+            rt::message("The files are open");
             findPerson("Anna");
             result = zavo::peopleDeleteRule();
             anna = rt::clippedText(NPD.NAME);
+            zavo::releaseRelationsFile();
             zavo::releasePeopleFile();
         });
+        runSql(c.inRelations ? relations() : people(), c.trigger);
+        ui.answer(Button::Ok);
         ASSERT_NE(ui.messageBox(), nullptr);
         EXPECT_EQ(ui.messageBox()->caption, "Delete Operation Error");
         EXPECT_EQ(ui.messageBox()->text,
                   "An error (refused (1811)) was experienced when attempting to delete a record from the file ZAVODEM1.");
+        runSql(c.inRelations ? relations() : people(), "DROP TRIGGER refuse");
         // The box waits with both files free: another station changes a person meanwhile.
         Station other = station({"change", "Bert", "addr1", "Changed meanwhile"});
         EXPECT_EQ(other.readLine(), "done");
@@ -148,7 +154,6 @@ TEST_F(Integrity, ACascadeThatFailsPartWayRollsBackBothFiles)
         EXPECT_EQ(anna, "Anna");
         EXPECT_EQ(storedPeople().size(), 4u);
         EXPECT_EQ(storedRelations(1), (std::vector<std::string>{"Anna 1", "Anna 2", "Anna 3"}));
-        runSql(c.inRelations ? relations() : people(), "DROP TRIGGER refuse");
     }
 }
 
@@ -156,12 +161,11 @@ TEST_F(Integrity, TheRelationDeleteRuleDeletesTheCurrentRelationOrNothing)
 {
     for (bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "deleted");
-        if (refused)
-            runSql(relations(), refuse("DELETE", "1"));
         int result = -1;
         ui.start([&] {
             zavo::usePeopleFile();
             zavo::useRelationsFile();
+            rt::message("The files are open");
             findPerson("Bert");
             zavo::setToRelationsOf(NPD.FAMILYNBR);
             zavo::nextRelationOf(NPD.FAMILYNBR); // Bert 1
@@ -169,14 +173,17 @@ TEST_F(Integrity, TheRelationDeleteRuleDeletesTheCurrentRelationOrNothing)
             zavo::releaseRelationsFile();
             zavo::releasePeopleFile();
         });
+        if (refused)
+            runSql(relations(), refuse("DELETE", "1"));
+        ui.answer(Button::Ok);
         if (refused) {
             ASSERT_NE(ui.messageBox(), nullptr);
             EXPECT_EQ(ui.messageBox()->text,
                       "An error (refused (1811)) was experienced when attempting to delete a record from the file ZAVODEM2.");
+            runSql(relations(), "DROP TRIGGER refuse");
             ui.answer(Button::Ok);
             EXPECT_EQ(result, 1);
             EXPECT_EQ(storedRelations(2), (std::vector<std::string>{"Bert 1", "Bert 2"}));
-            runSql(relations(), "DROP TRIGGER refuse");
         } else {
             EXPECT_EQ(ui.messageBox(), nullptr);
             EXPECT_EQ(result, 0);
@@ -224,10 +231,6 @@ class PeopleUpdate : public Integrity, public ::testing::WithParamInterface<Upda
 TEST_P(PeopleUpdate, WritesOnlyOverTheRecordTheFormStartedWith)
 {
     const UpdateCase& c = GetParam();
-    if (!c.trigger.empty())
-        runSql(people(), c.trigger);
-    runSql(people(), std::string("CREATE TABLE writes(n); CREATE TRIGGER counted AFTER UPDATE ON records WHEN "
-                                 "new.ADDR1 = '") + c.edit + "' BEGIN INSERT INTO writes VALUES (1); END");
     int result = -1;
     std::string buffer;
     ui.start([&] {
@@ -246,12 +249,17 @@ TEST_P(PeopleUpdate, WritesOnlyOverTheRecordTheFormStartedWith)
         Station other = station(c.station);
         ASSERT_EQ(other.readLine(), "done");
     }
+    if (!c.trigger.empty())
+        runSql(people(), c.trigger);
+    const std::uint32_t writesBefore = changeCounter(people()) + (c.trigger.empty() ? 0 : 1);
     ui.answer(Button::Ok); // the user saves
     if (*c.warning) {
         ASSERT_NE(ui.messageBox(), nullptr);
         EXPECT_EQ(ui.messageBox()->caption, "Update Operation Error");
         EXPECT_EQ(ui.messageBox()->icon, rt::Stock::Exclamation);
         EXPECT_EQ(ui.messageBox()->text, c.warning);
+        if (!c.trigger.empty())
+            runSql(people(), "DROP TRIGGER refuse");
         ui.answer(Button::Ok);
     }
     EXPECT_EQ(ui.messageBox(), nullptr);
@@ -263,8 +271,9 @@ TEST_P(PeopleUpdate, WritesOnlyOverTheRecordTheFormStartedWith)
         EXPECT_EQ(anna != stored.end() ? *anna : "gone", std::string("Anna/") + c.stored);
     else
         EXPECT_EQ(anna, stored.end());
-    // "No real change" is written all the same; a refused edit is never written.
-    EXPECT_EQ(selectNumber(people(), "SELECT count(*) FROM writes"), c.result == 0 ? 1 : 0);
+    // "No real change" is written all the same; a refused edit is never written (dropping the
+    // trigger is one write).
+    EXPECT_EQ(changeCounter(people()) - writesBefore, c.result == 0 ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PeopleUpdate, ::testing::ValuesIn(UpdateCases),

@@ -2,6 +2,7 @@
 // and on SQLite files in one folder, the same rules hold.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -121,6 +122,100 @@ TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
     std::printf("server cascade of %ld us: %d kills landed while it ran, %d runs ended first\n", micros,
                 interrupted, completed);
     RecordProperty("interrupted", interrupted);
+}
+
+// A cascade delete racing the adds of relations of the same family by two other stations, round
+// after round: each add either went in before the cascade took the person (and went with it)
+// or was refused for want of a person; no relation is ever left without a person.
+TEST(ServerRace, RelationsAddedWhileTheirPersonIsDeletedGoWithItOrAreRefused)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    seed({{"Keeper", 1, {"Kept"}}});
+    SqlSession sql(store.database());
+    Station deleter(otherStation(store.location(), {"serve"}));
+    std::vector<std::unique_ptr<Station>> adders;
+    for (int i = 0; i < 2; ++i)
+        adders.push_back(std::make_unique<Station>(otherStation(store.location(), {"serve"})));
+    // The answer to a command: warnings said on the way, then "done" or "failed ...".
+    auto answer = [](Station& s) {
+        std::string line;
+        do
+            line = s.readLine();
+        while (line.rfind("warning ", 0) == 0);
+        return line;
+    };
+
+    constexpr int Rounds = 1000;
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> delay(0, 3000);
+    int addedAndDeleted = 0, refused = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string family = std::to_string(1000 + round), victim = "Victim " + family;
+        ASSERT_EQ(sql.exec("INSERT INTO zavodem1 (name, addr1, addr2, addr3, familynbr) VALUES ('" + victim +
+                           "', '', '', '', " + family + "); INSERT INTO zavodem2 (familynbr, childname) VALUES (" +
+                           family + ", 'First'), (" + family + ", 'Second'), (" + family + ", 'Third')"),
+                  "");
+        for (auto& a : adders) {
+            a->writeLine("read " + victim);
+            ASSERT_EQ(answer(*a), "done");
+        }
+        deleter.writeLine("cascade " + victim);
+        for (std::size_t i = 0; i < adders.size(); ++i)
+            adders[i]->writeLine("add Added " + std::to_string(i) + " " + std::to_string(delay(random)));
+        ASSERT_EQ(answer(deleter), "done") << "round " << round;
+        for (auto& a : adders) {
+            const std::string outcome = answer(*a);
+            if (outcome == "done")
+                ++addedAndDeleted;
+            else if (outcome == "failed 90 ZAVODEM1 holds no record with FAMILYNBR " + family)
+                ++refused;
+            else
+                ADD_FAILURE() << "round " << round << ": " << outcome;
+        }
+        ASSERT_EQ(sql.value("SELECT count(*) FROM zavodem2 WHERE familynbr = " + family), "0") << "round " << round;
+    }
+    EXPECT_EQ(sql.value("SELECT count(*) FROM zavodem2 r WHERE NOT EXISTS "
+                        "(SELECT 1 FROM zavodem1 p WHERE p.familynbr = r.familynbr)"),
+              "0");
+    EXPECT_EQ(sql.value("SELECT count(*) FROM zavodem1"), "1");
+    // Both ways the race can go were seen, so the rounds did race.
+    EXPECT_GT(addedAndDeleted, 0);
+    EXPECT_GT(refused, 0);
+    std::printf("%d rounds: %d relations added before the cascade took their person and deleted with it, "
+                "%d refused for want of a person\n",
+                Rounds, addedAndDeleted, refused);
+}
+
+// An administrator's transaction that holds a relation and then reaches for the person a cascade
+// is deleting: the server breaks the deadlock by failing the cascade, which is tried once more
+// and, the administrator gone, deletes the person with all its relations without a word.
+TEST(ServerConflict, ACascadeTheServerFailsToBreakADeadlockIsTriedAgain)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    seed(victimAndNeighbour());
+    SqlSession admin(store.database()), watcher(store.database());
+    // The server's deadlock check runs in the session that has waited longest: the cascade's,
+    // never the administrator's.
+    ASSERT_EQ(admin.exec("SET deadlock_timeout = '20s'; BEGIN; "
+                         "SELECT 1 FROM zavodem2 WHERE familynbr = 500 AND childname = 'Relation 1050' FOR UPDATE"),
+              "");
+    Station cascade(otherStation(store.location(), {"cascade", "Victim", "0"}));
+    // Until the cascade waits for the relation the administrator holds (seen from outside the
+    // administrator's transaction, which keeps the activity it saw first), and within the
+    // second the server waits before it checks for a deadlock.
+    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+                                store.database().schema() + "' AND wait_event_type = 'Lock'";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (watcher.value(waiting) != "1")
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the cascade never waited for the relation";
+    admin.start("SELECT 1 FROM zavodem1 WHERE name = 'Victim' FOR UPDATE");
+    EXPECT_EQ(admin.finish(), "") << "the server chose the administrator to break the deadlock";
+    ASSERT_EQ(admin.exec("ROLLBACK"), "");
+    const std::string line = cascade.readLine();
+    EXPECT_EQ(line.rfind("done ", 0), 0u) << line;
+    EXPECT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));
 }
 
 // The standard file check on the server: a missing table is made silently, a damaged key is

@@ -75,3 +75,52 @@ public:
 private:
     std::string server_, schema_, url_;
 };
+
+// One connection to a test's schema kept for many statements, for tests that run thousands.
+class SqlSession {
+public:
+    explicit SqlSession(const TestDatabase& db) : c_(PQconnectdb(db.url().c_str()))
+    {
+        if (PQstatus(c_) != CONNECTION_OK)
+            throw std::runtime_error(PQerrorMessage(c_));
+        PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+    }
+    ~SqlSession() { PQfinish(c_); }
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
+
+    // The server's message when `sql` fails, else empty.
+    std::string exec(const std::string& sql)
+    {
+        PGresult* r = PQexec(c_, sql.c_str());
+        const ExecStatusType s = PQresultStatus(r);
+        std::string problem = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK ? "" : PQresultErrorMessage(r);
+        PQclear(r);
+        return problem;
+    }
+    // Sends `sql` without waiting for its end; finish() waits and gives the server's message
+    // when it failed, else empty.
+    void start(const std::string& sql) { PQsendQuery(c_, sql.c_str()); }
+    std::string finish()
+    {
+        std::string problem;
+        while (PGresult* r = PQgetResult(c_)) {
+            const ExecStatusType s = PQresultStatus(r);
+            if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+                problem = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        return problem;
+    }
+    // The single value `sql` selects ("" when none).
+    std::string value(const std::string& sql)
+    {
+        PGresult* r = PQexec(c_, sql.c_str());
+        std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        return v;
+    }
+
+private:
+    PGconn* c_;
+};

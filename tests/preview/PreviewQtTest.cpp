@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QStyleOptionSpinBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -297,9 +298,16 @@ TEST(PreviewQt, APageNumberTypedIntoThePageBoxShowsOnceItStandsStill)
     EXPECT_GE(typed.elapsed(), 300) << "not before the number stood for 0.30 s";
 }
 
-TEST(PreviewQt, ThePageBoxShowsTheLargestPageNumberInFullWithArrowsToHit)
+// The page box and the count show every page number a preview may have in full (the
+// largest: 32767), four-digit ones as the name report for 10,000 people has, and a number of
+// that many digits can be typed into the box.
+class PageBoxQt : public ::testing::TestWithParam<int> {};
+
+TEST_P(PageBoxQt, ShowsTheLargestPageNumberInFullWithArrowsToHit)
 {
-    PageImages pages(631);
+    const int count = GetParam();
+    const QString last = QString::number(count);
+    PageImages pages(count);
     rt::qt::TestSession qt;
     qt.start([&pages] { PRINTPREVIEW(pages.list(), 150); });
     ASSERT_TRUE(qt.waitUntil([&] { return qt.control(PreviewStructure, "?LASTPAGE") != nullptr; }));
@@ -309,11 +317,19 @@ TEST(PreviewQt, ThePageBoxShowsTheLargestPageNumberInFullWithArrowsToHit)
     auto* box = qt.control<QAbstractSpinBox>(PreviewStructure, "?VISIBLEPAGENUMBER");
     ASSERT_NE(box, nullptr);
     QLineEdit* text = box->findChild<QLineEdit*>();
-    ASSERT_EQ(text->text(), "631");
+    ASSERT_EQ(text->text(), last);
     // Qt's line edit keeps two pixels clear at each end of its text.
     const QMargins margins = text->textMargins();
     const int room = text->contentsRect().width() - margins.left() - margins.right() - 4;
-    EXPECT_GE(room, text->fontMetrics().horizontalAdvance("631")) << "box " << box->width() << " px, text " << text->width();
+    for (const QString& number : {last, QStringLiteral("32767")})
+        EXPECT_GE(room, text->fontMetrics().horizontalAdvance(number))
+            << number.toStdString() << ": box " << box->width() << " px, text " << text->width();
+    auto* label = qt.control<QLabel>(PreviewStructure, "?PAGECOUNT");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "of  " + last);
+    for (const QString& shown : {label->text(), QStringLiteral("of  32767")})
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(shown))
+            << shown.toStdString() << ": label " << label->width() << " px";
     QStyleOptionSpinBox option;
     option.initFrom(box);
     option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
@@ -323,10 +339,20 @@ TEST(PreviewQt, ThePageBoxShowsTheLargestPageNumberInFullWithArrowsToHit)
         EXPECT_GE(r.width(), 12) << "arrow " << r.width() << " x " << r.height();
         EXPECT_GE(r.height(), 8) << "arrow " << r.width() << " x " << r.height();
     }
+    // As many digits typed go in whole, and that page shows.
+    const QString typed = QString::number(count - 1);
+    box->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, typed);
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_TRUE(qt.settle());
+    EXPECT_EQ(text->text(), typed);
     QDir shots(qEnvironmentVariable("ZAVO_SHOTS"));
     if (!shots.path().isEmpty() && shots.path() != ".")
-        qt.window(PreviewStructure)->grab().save(shots.filePath("page-box-631.png"));
+        qt.window(PreviewStructure)->grab().save(shots.filePath(QStringLiteral("page-box-%1.png").arg(count)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageBoxQt, ::testing::Values(631, 1272));
 
 namespace {
 // The darkest grey a widget is drawn with, and whether it shows any colour at all.

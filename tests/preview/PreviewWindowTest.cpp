@@ -111,6 +111,20 @@ TEST_F(PreviewTest, ButtonsWalkThePagesAndEnableByWhereTheyStand)
     }
 }
 
+// The name report for 10,000 people has 1,272 pages: the page box and the count show four
+// digits in full.
+TEST_F(PreviewTest, FourDigitPagesShowInFullInThePageBoxAndTheCount)
+{
+    PageImages pages(1272);
+    ASSERT_NE(open(pages), nullptr);
+    EXPECT_EQ(text("?PAGECOUNT"), "of  1272");
+    press("?LASTPAGE");
+    EXPECT_EQ(text("?VISIBLEPAGENUMBER"), "1272");
+    type("?VISIBLEPAGENUMBER", "1000");
+    EXPECT_EQ(text("?VISIBLEPAGENUMBER"), "1000");
+    EXPECT_EQ(shownPage(pages), 1000);
+}
+
 TEST_F(PreviewTest, TypedPageNumberIsHeldToThePagesThereAre)
 {
     const std::pair<const char*, int> cases[] = {{"3", 3}, {"0", 1}, {"9", 5}, {"4", 4}, {"-4", 1},

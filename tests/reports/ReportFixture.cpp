@@ -131,6 +131,14 @@ rt::Window* ReportTest::progressWindow() const
 
 rt::Window* ReportTest::previewWindow() const { return ui.window("PRINTPREVIEW$PREVIEWWINDOW"); }
 
+void ReportTest::printToTheEnd(void (*report)())
+{
+    startReport(report);
+    ticksToFinish();
+    EXPECT_EQ(GLO::RESPONSE, RESP::COMPLETED);
+    ASSERT_EQ(jobsPrinted(), 1);
+}
+
 int ReportTest::ticksToFinish(int limit)
 {
     int ticks = 0;

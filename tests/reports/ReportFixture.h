@@ -79,6 +79,8 @@ protected:
     void startReport(void (*report)());
     rt::Window* progressWindow() const;
     rt::Window* previewWindow() const;
+    // Runs a report that prints at once to its end: it completes with one job printed.
+    void printToTheEnd(void (*report)());
     // Lets the timer tick until the report's progress window has gone; returns the ticks.
     int ticksToFinish(int limit = 1000);
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QString>
 
+#include "ForeignTools.h"
 #include "ReportFixture.h"
 #include "globals/Globals.h"
 #include "core/Events.h"
@@ -37,6 +38,7 @@ std::vector<Word> inReadingOrder(std::vector<Word> words)
 
 // ---- the name and address report
 
+
 TEST_F(ReportTest, NameAndAddressListsPeopleInStoredOrderWithTheirRelations)
 {
     GLO::PREVIEWREQ = 0;
@@ -45,10 +47,7 @@ TEST_F(ReportTest, NameAndAddressListsPeopleInStoredOrderWithTheirRelations)
            {"Mia Moon", "3 Moon Street", "Mtown", "Mland", 3},
            {"Bob Bee", "4 Bee Way", "Btown", "Bland", 2}},
           {{1, "Zoe"}, {2, "Carl"}, {1, "Ann"}, {7, "Orphan"}});
-    startReport(&REPORTBYNAME);
-    ticksToFinish();
-    EXPECT_EQ(GLO::RESPONSE, RESP::COMPLETED);
-    ASSERT_EQ(jobsPrinted(), 1);
+    printToTheEnd(&REPORTBYNAME);
     SKIP_WITHOUT_POPPLER();
     const PrintedJob printed = job();
     ASSERT_EQ(printed.pages.size(), 1u);
@@ -118,6 +117,29 @@ TEST_F(ReportTest, NameAndAddressContinuesOnTheNextPageUnderItsHeader)
                                                  [](const Word& w) { return w.text == "Person"; }));
     }
     EXPECT_EQ(people, 40);
+}
+
+// Relations another program stored with names longer than their field of 20, sharing its
+// width: each is printed once under its person, and the report ends.
+TEST_F(ReportTest, NameAndAddressPrintsEachLongRelationNameOnce)
+{
+    GLO::PREVIEWREQ = 0;
+    store({{"Ann Archer", "1 Arrow Street", "", "", 1}, {"Bob Baker", "2 Bread Lane", "", "", 2}});
+    foreign::sqlite3(dir.path().toStdString() + "/ZAVODEM2.db",
+                     "INSERT INTO records(FAMILYNBR, CHILDNAME) VALUES (1, 'Abcdefghijklmnopqrst-2'), "
+                     "(1, 'Abcdefghijklmnopqrst-1'), (1, 'Abcdefghijklmnopqrst' || printf('%30s', '')), "
+                     "(1, 'Zed'), (2, 'Abcdefghijklmnopqrst-3');");
+    printToTheEnd(&REPORTBYNAME);
+    SKIP_WITHOUT_POPPLER();
+    const PrintedJob printed = job();
+    ASSERT_EQ(printed.pages.size(), 1u);
+    std::vector<std::string> lines;
+    for (const Word& w : inReadingOrder(printed.pages[0].words))
+        for (const char* first : {"Ann", "Bob", "Abcdefghijklmnopqrst", "Zed"})
+            if (w.text == first)
+                lines.push_back(first);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Ann", "Abcdefghijklmnopqrst", "Abcdefghijklmnopqrst",
+                                               "Abcdefghijklmnopqrst", "Zed", "Bob", "Abcdefghijklmnopqrst"}));
 }
 
 // ---- the labels

@@ -124,6 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run that reaches its page limit stops with a message and prints nothing, previewing or not.
+TEST_F(ReportTest, ARunStopsAtItsPageLimitWithAMessage)
+{
+    storeNumbered(60);
+    for (const int preview : {0, 1}) {
+        GLO::PREVIEWREQ = preview;
+        zavo::setReportPageLimit(1);
+        startReport(&TWOUPLABELS); // 60 labels: three pages
+        zavo::setReportPageLimit(zavo::DefaultPageLimit);
+        ui.advance(3);
+        const rt::MessageRequest* box = ui.messageBox();
+        ASSERT_NE(box, nullptr) << "preview " << preview;
+        EXPECT_EQ(box->caption, "Report Stopped");
+        EXPECT_EQ(box->text, "The report stopped after 1 pages, more than the files can fill.  Nothing was printed.");
+        ui.answer(rt::Button::Ok);
+        EXPECT_EQ(progressWindow(), nullptr);
+        EXPECT_EQ(previewWindow(), nullptr);
+        EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
+        EXPECT_EQ(pageImagesOnDisk(), 0);
+        EXPECT_EQ(jobsPrinted(), 0);
+    }
+}
+
 TEST_F(ReportTest, CancelWhilePreviewingDropsThePagesAlreadyRendered)
 {
     storeNumbered(60);

@@ -21,12 +21,22 @@
 //                                              through the people update rule, answering every
 //                                              warning with OK; says "ok NAME|BEFORE|AFTER" for
 //                                              each change accepted and "refused" for each warning
+//   other_station DIR serve                    takes commands from its input, a line each, and
+//                                              answers each with "done" or "failed ..." (a
+//                                              warning shown on the way is said before it):
+//                                                read NAME      finds the person (as the person
+//                                                               form holds it)
+//                                                add CHILD US   after US microseconds, adds a
+//                                                               relation of that person's family
+//                                                cascade NAME   deletes the person with its
+//                                                               relations (the people delete rule)
 //   other_station DIR hold-people              holds the people file in a transaction with a
 //                                              write, says "holding", waits for the end of input
 // On the driver's item files (tests of the driver):
-//   other_station DIR hold-items commit|rollback  locks both item files in a transaction, adds an
-//                                              item to each, says "holding", waits for the end
-//                                              of input, then ends the transaction so
+//   other_station DIR hold-items commit|rollback  in a transaction over both item files, changes
+//                                              the first item of each (when there is one) and
+//                                              adds an item to each, says "holding", waits for
+//                                              the end of input, then ends the transaction so
 //   other_station DIR add-item NAME            adds one item
 //
 // Each says "done" or "failed <error> <driver's text>" when it is through (a warning left open
@@ -38,8 +48,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultVfs.h"
@@ -234,6 +246,32 @@ Status storm(const std::vector<std::string>& args)
     return Done;
 }
 
+// Commands from the input, one a line, until its end.
+Status serve()
+{
+    zavo::useRelationsFile();
+    for (std::string line; std::getline(std::cin, line);) {
+        const std::size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank), argument = blank == std::string::npos ? "" : line.substr(blank + 1);
+        if (command == "read") {
+            findPerson(argument) ? say("done") : say("failed: no " + argument);
+        } else if (command == "add") {
+            const std::size_t last = argument.rfind(' ');
+            std::this_thread::sleep_for(std::chrono::microseconds(std::stol(argument.substr(last + 1))));
+            clear(CHI);
+            CHI.FAMILYNBR = NPD.FAMILYNBR;
+            rt::assignText(CHI.CHILDNAME, argument.substr(0, last));
+            zavo::relationsFile().add();
+            outcome();
+        } else if (command == "cascade" && findPerson(argument)) {
+            zavo::peopleDeleteRule() == 0 ? say("done") : say("failed");
+        } else {
+            say("failed: " + line);
+        }
+    }
+    return Done;
+}
+
 // The people commands run as a procedure of the program would, under a front end that shows
 // nothing: a warning the data layer raises is said and ends the station.
 Status onPeopleFiles(const std::vector<std::string>& args)
@@ -251,12 +289,15 @@ Status onPeopleFiles(const std::vector<std::string>& args)
             status = NotOpened;
             return;
         }
-        status = args[0] == "hold-people" ? holdPeople() : onPerson(args);
+        status = args[0] == "hold-people" ? holdPeople() : args[0] == "serve" ? serve() : onPerson(args);
     });
-    // A warning left open here means the station could not do its work.
-    if (ui.messageBox()) {
+    // A warning left open here means the station could not do its work; one that serves
+    // goes on after it.
+    while (ui.messageBox()) {
         say("warning " + ui.messageBox()->text);
-        return Failed;
+        if (args[0] != "serve")
+            return Failed;
+        ui.answer(rt::Button::Ok);
     }
     return status;
 }
@@ -272,6 +313,14 @@ Status onItemFiles(const std::vector<std::string>& args)
         rt::logout(5, {&items(), &others()});
         if (rt::errorCode() != 0)
             return outcome();
+        for (rt::DataFile* f : {&items(), &others()}) {
+            f->set();
+            f->next();
+            if (rt::errorCode() == 0) {
+                ITM.CODE = 98;
+                f->put();
+            }
+        }
         setItem("station", 99);
         items().add();
         others().add();

@@ -2,6 +2,7 @@
 // A fresh folder per test, and the helper process that plays another station: the program
 // `other_station` (OtherStation.cpp lists its commands), run on the same data folder.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,8 +39,10 @@ class Station {
 public:
     explicit Station(const std::vector<std::string>& args)
     {
+        // Close-on-exec, so that a station started later holds no end of this one's pipes (this
+        // one's input would never end).
         int toChild[2], fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
             std::abort();
         pid_ = ::fork();
         if (pid_ == 0) {

@@ -47,8 +47,8 @@ protected:
             args.emplace_back(argument);
         return Station(otherStation(store->location(), args));
     }
-    // What each driver says when another station holds the files: SQLite's SQLITE_BUSY, the
-    // server's lock_not_available.
+    // What each driver says when another station holds what this one wants: SQLite's
+    // SQLITE_BUSY, the server's lock_not_available.
     void expectLockedOut() const
     {
         EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
@@ -84,8 +84,11 @@ TEST_P(TwoFiles, ATransactionWritesBothFilesOrNeither)
     EXPECT_EQ(others().records(), 1);
 }
 
-TEST_P(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
+// What another station's transaction keeps from this one until it ends: on SQLite both files
+// (its write lock), on the server only the records it wrote, so this station's own writes go on.
+TEST_P(TwoFiles, AnotherStationsTransactionHoldsWhatItWroteUntilItEnds)
 {
+    addToBoth("first");
     for (const char* ending : {"rollback", "commit"}) {
         SCOPED_TRACE(ending);
         const std::int64_t before = items().records();
@@ -93,12 +96,25 @@ TEST_P(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
         ASSERT_EQ(other.readLine(), "holding");
 
         for (DataFile* file : {&items(), &others()}) {
+            file->set();
+            file->next();
+            ASSERT_EQ(itemName(), "first");
+            const std::string first = file->position(file->key("ITM:NAME"));
             rt::logout(0, {file});
-            expectLockedOut();
-            // Nothing that follows the failed start may write outside a transaction.
-            setItem("mine", 2);
-            file->add();
-            EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+            if (store->isServer()) {
+                EXPECT_EQ(rt::errorCode(), 0) << rt::fileError();
+                setItem("mine", 2);
+                file->add();
+                EXPECT_EQ(rt::errorCode(), 0) << "an add waits for no one: " << rt::fileError();
+                file->reget(file->key("ITM:NAME"), first);
+                expectLockedOut(); // the record the other station changed
+            } else {
+                expectLockedOut();
+                // Nothing that follows the failed start may write outside a transaction.
+                setItem("mine", 2);
+                file->add();
+                EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+            }
             rt::rollback();
             EXPECT_EQ(rt::errorCode(), 0);
         }
@@ -118,6 +134,11 @@ TEST_P(TwoFiles, AnotherStationsTransactionLocksBothFilesUntilItEnds)
 // on: the wait lets the baton go.
 TEST_P(TwoFiles, WaitingForAnotherStationsLockLetsTheWindowsGoOn)
 {
+    // The record the other station changes: on the server, what this station waits for.
+    addToBoth("first");
+    items().set();
+    items().next();
+    const std::string first = items().position(items().key("ITM:NAME"));
     Station other = station("hold-items", "rollback");
     ASSERT_EQ(other.readLine(), "holding");
     rt::testing::Headless ui;
@@ -129,6 +150,8 @@ TEST_P(TwoFiles, WaitingForAnotherStationsLockLetsTheWindowsGoOn)
         rt::start([&] {
             const auto asked = std::chrono::steady_clock::now();
             rt::logout(2, {&items()});
+            if (rt::errorCode() == 0)
+                items().reget(items().key("ITM:NAME"), first);
             error = rt::errorCode();
             waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
             rt::rollback();

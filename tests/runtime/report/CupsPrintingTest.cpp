@@ -1,7 +1,11 @@
 // The report engine printing through real CUPS queues (the private server of tests/cups): the
 // paper a report without one of its own gets, and where the choice of "Print Setup" sends it.
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
 
@@ -10,6 +14,9 @@
 #include "report/Printing.h"
 #include "report/Report.h"
 #include "ReportTestSupport.h"
+#include "core/Events.h"
+#include "core/LogicalThreads.h"
+#include "testing/Headless.h"
 
 using namespace rt;
 using reporttest::PersonBuffer;
@@ -133,3 +140,100 @@ TEST_F(CupsPrinting, PrintToFileWritesTheChosenFileAndNothingReachesAQueue)
 }
 
 } // namespace
+
+// ---- a queue that goes away while a report runs
+
+namespace {
+
+// Runs lpadmin on the private server; its error output, or blank when it did it.
+std::string lpadmin(const QStringList& args)
+{
+    const QString tool = QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin", "/sbin"});
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? std::string()
+                                                                         : "lpadmin: " + p.readAllStandardError().toStdString();
+}
+
+std::string addQueue(const QString& name)
+{
+    const std::string failure = lpadmin({"-p", name, "-E", "-v", "cups-pdf:/" + name, "-m", "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"});
+    return failure.empty() ? failure
+                           : lpadmin({"-p", name, "-E", "-v", "cups-pdf:/" + name, "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"});
+}
+
+} // namespace
+
+struct KeepCase {
+    const char* name;
+    int answer; // to "Keep it as a PDF ...?"
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class QueueGone : public CupsPrinting, public ::testing::WithParamInterface<KeepCase> {
+protected:
+    void SetUp() override
+    {
+        CupsPrinting::SetUp();
+        ASSERT_TRUE(home.isValid());
+        oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        ASSERT_EQ(addQueue(queue), "");
+    }
+    void TearDown() override
+    {
+        lpadmin({"-x", queue}); // gone already, as a rule
+        qputenv("HOME", oldHome);
+        CupsPrinting::TearDown();
+    }
+    QStringList documents() const { return QDir(home.path() + "/Documents").entryList({"*.pdf"}, QDir::Files); }
+
+    const QString queue = QStringLiteral("ZavoGoing");
+    QTemporaryDir home;
+    QByteArray oldHome;
+};
+
+TEST_P(QueueGone, MidRunTheUserHearsWhatCupsSaidAndMayKeepTheReport)
+{
+    printing::choose({queue.toStdString(), "", ""});
+    rt::testing::Headless ui;
+    std::string deleted;
+    ui.start([&] {
+        auto report = Report::build("ZAVODEMO$zavod007", "TWOUPLABELS$REPORT", npd.personBindings());
+        report->open();
+        for (int i = 1; i <= 40; ++i) {
+            const auto p = reporttest::numberedPerson(i);
+            npd.set(p.name, p.addr1, p.addr2, p.addr3);
+            report->print("?LABEL");
+            if (i == 35) // the first pages have gone to the job: the queue is deleted now
+                deleted = lpadmin({"-x", queue});
+        }
+        report->close();
+    });
+    ASSERT_EQ(deleted, "");
+    ASSERT_NE(ui.messageBox(), nullptr) << "nothing was said";
+    const std::string said = ui.messageBox()->text;
+    EXPECT_NE(said.find("the printer " + queue.toStdString() + " did not take it"), std::string::npos) << said;
+    EXPECT_EQ(said.find("No such file or directory"), std::string::npos) << said;
+    // What the server says of a queue it no longer has.
+    EXPECT_NE(said.find("did not take it (The printer or class does not exist)."), std::string::npos) << said;
+    EXPECT_NE(said.find("Keep it as a PDF in your documents folder?"), std::string::npos) << said;
+    ui.answer(GetParam().answer);
+    if (GetParam().answer == rt::Button::Yes) {
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(documents(), QStringList{"Labels.pdf"});
+        EXPECT_NE(ui.messageBox()->text.find(home.path().toStdString() + "/Documents/Labels.pdf"), std::string::npos)
+            << ui.messageBox()->text;
+        EXPECT_EQ(reporttest::pdfInfo((home.path() + "/Documents/Labels.pdf").toStdString()).pages, 2) << "40 labels";
+        ui.answer(rt::Button::Ok);
+    } else {
+        EXPECT_TRUE(documents().isEmpty());
+    }
+    EXPECT_EQ(ui.messageBox(), nullptr);
+    EXPECT_TRUE(QDir::temp().entryList({"zavo-job-*"}, QDir::Files).isEmpty()) << "a spool file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QueueGone, ::testing::Values(KeepCase{"kept", rt::Button::Yes}, KeepCase{"dropped", rt::Button::No}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -202,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, ReplayIntoPdf, ::testing::Values(PdfDevice::Wr
 
 namespace {
 
+constexpr std::uint8_t opBrush = 2, opFont = 3, opTransform = 4, opRects = 6, opText = 12;
+
 // Writes page-image files by hand, to say exactly what is wrong with them.
 class PageBytes {
 public:
@@ -214,6 +217,21 @@ public:
     PageBytes& u32(std::uint32_t v) { return raw(&v, sizeof v); }
     PageBytes& f64(double v) { return raw(&v, sizeof v); }
     PageBytes& rect(double x, double y, double w, double h) { return f64(x).f64(y).f64(w).f64(h); }
+    PageBytes& transform(double m11, double m12, double m21, double m22)
+    {
+        return u8(opTransform).f64(m11).f64(m12).f64(m21).f64(m22).f64(0).f64(0);
+    }
+    PageBytes& font(const QByteArray& family, double pixels)
+    {
+        const std::uint16_t n = static_cast<std::uint16_t>(family.size());
+        u8(opFont).raw(&n, sizeof n).raw(family.constData(), family.size()).f64(pixels);
+        const std::uint16_t weight = 400;
+        return raw(&weight, sizeof weight).u8(0).u8(0);
+    }
+    PageBytes& text(double x, double y, const QByteArray& text)
+    {
+        return u8(opText).f64(x).f64(y).u32(static_cast<std::uint32_t>(text.size())).raw(text.constData(), text.size());
+    }
     QByteArray bytes() const { return bytes_; }
 
 private:
@@ -224,8 +242,6 @@ private:
     }
     QByteArray bytes_;
 };
-
-constexpr std::uint8_t opBrush = 2, opRects = 6, opText = 12;
 
 struct HostileCase {
     const char* name;
@@ -241,6 +257,10 @@ std::vector<HostileCase> hostileCases()
     inkBomb.u8(opBrush).u32(0xff000000).u8(1).u8(opRects).u32(100);
     for (int i = 0; i < 100; ++i)
         inkBomb.rect(0, 0, 8500, 11000);
+    // Texts before any font are drawn in the page's start font, and cost as much.
+    PageBytes unfontedText(8500, 11000, 100);
+    for (int i = 0; i < 100; ++i)
+        unfontedText.text(100, 200 + i * 100, QByteArray(4096, 'x'));
     return {
         {"rect_count_beyond_the_file", PageBytes(8500, 11000, 1).u8(opRects).u32(0x7fffffff).rect(0, 0, 1, 1).bytes(), "count beyond the file"},
         {"command_count_beyond_the_file", PageBytes(8500, 11000, 0xffffffff).u8(opRects).u32(0).bytes(), "more commands"},
@@ -252,6 +272,12 @@ std::vector<HostileCase> hostileCases()
         {"empty_page", PageBytes(0, 11000, 0).bytes(), "page size"},
         {"page_of_a_mile", PageBytes(8500, 63360000, 0).bytes(), "page size"},
         {"full_page_filled_a_hundred_times", inkBomb.bytes(), "more drawing than a page holds"},
+        {"text_before_any_font_a_hundred_times", unfontedText.bytes(), "more drawing than a page holds"},
+        // A transform that squashes one way to nothing stretches the other way a thousand times.
+        {"huge_font_squashed_flat", PageBytes(8500, 11000, 3).transform(1000, 0, 0, 0).font("DejaVu Sans", 10000).text(0, 5000, "Hello").bytes(),
+         "larger than the largest font"},
+        {"huge_font_sheared_flat", PageBytes(8500, 11000, 3).transform(1, 1, 1, 1).font("DejaVu Sans", 6000).text(0, 5000, "Hi").bytes(),
+         "larger than the largest font"},
     };
 }
 
@@ -323,3 +349,49 @@ TEST(HostilePage, CutsAndFlippedBitsOfARealPage)
         }
     EXPECT_GT(refused, 0);
 }
+
+// The most a page may draw, at the printer's scale (1200 dots an inch), replays in two seconds.
+struct HeaviestCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+void PrintTo(const HeaviestCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<HeaviestCase> heaviestCases()
+{
+    PageBytes unfonted(8500, 11000, 50);
+    for (int i = 0; i < 50; ++i)
+        unfonted.text(100, 200 + i * 200, QByteArray(4096, 'x'));
+    PageBytes filled(8500, 11000, 2);
+    filled.u8(opBrush).u32(0xff000000).u8(1).u8(opRects).u32(60);
+    for (int i = 0; i < 60; ++i)
+        filled.rect(0, 0, 8500, 11000);
+    return {
+        {"text_before_any_font", unfonted.bytes()},
+        {"the_largest_font", PageBytes(8500, 11000, 2).font("DejaVu Sans", 10000).text(0, 10000, QByteArray(59, 'W')).bytes()},
+        {"the_largest_font_turned", PageBytes(8500, 11000, 3).transform(0.6, 0.8, -0.8, 0.6).font("DejaVu Sans", 10000).text(0, 10000, QByteArray(59, 'W')).bytes()},
+        {"the_page_filled_sixty_times", filled.bytes()},
+    };
+}
+
+class HeaviestPage : public ::testing::TestWithParam<HeaviestCase> {};
+
+TEST_P(HeaviestPage, ReplaysAtThePrintersScaleInTwoSeconds)
+{
+    Page page;
+    std::string why;
+    ASSERT_TRUE(page.read(GetParam().bytes, &why)) << why;
+    QImage image(1020, 1320, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QPainter p(&image);
+        page.replay(p, QRectF(0, 0, 10200, 13200));
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, HeaviestPage, ::testing::ValuesIn(heaviestCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
