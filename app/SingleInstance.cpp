@@ -144,6 +144,13 @@ void SingleInstance::serve()
     claimed_ = false;
 }
 
+void SingleInstance::withdraw()
+{
+    if (claimed_)
+        claimLock_->unlock();
+    claimed_ = false;
+}
+
 void SingleInstance::takeConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {

@@ -33,6 +33,8 @@ public:
     Role claim();
     // In the first copy, once the Qt application exists: answers later copies on the Qt thread.
     void serve();
+    // In a first copy that will not run after all: lets the claim go without listening.
+    void withdraw();
 
     // The folder of the rendezvous: $XDG_RUNTIME_DIR when it is a real folder of this user that
     // no one else may enter, else "zavodemo-runtime" under the user's cache folder (created with

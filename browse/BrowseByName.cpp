@@ -34,7 +34,7 @@ public:
     void run();
 
 private:
-    void openFiles();
+    bool openFiles(); // false: the people file cannot be used just now, and the browse ends
     void openWindow();
     void initialFill();
     void windowEvent();
@@ -62,7 +62,8 @@ void BrowseByName::run()
     zavo::ExitPoint exitPoint([this] { exitSteps(); });
     zavo::takeOverRequest(state_);
     mode_ = state_.entryRequest == REQ::SELECT ? Mode::Select : Mode::Ordinary;
-    openFiles();
+    if (!openFiles())
+        return;
     openWindow();
     while (window_->accept()) {
         windowEvent();
@@ -71,10 +72,10 @@ void BrowseByName::run()
     }
 }
 
-void BrowseByName::openFiles()
+bool BrowseByName::openFiles()
 {
-    zavo::usePeopleFile();
-    fileUsed_ = true;
+    fileUsed_ = zavo::usePeopleFile();
+    return fileUsed_;
 }
 
 void BrowseByName::openWindow()

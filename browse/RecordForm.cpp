@@ -23,7 +23,8 @@ void RecordForm::run()
     built();
     ExitPoint exitPoint([this] { exitSteps(); });
     takeOverRequest(state_);
-    openFiles();
+    if (!openFiles())
+        return;
     takeSavedCopy();
     if (state_.currentRequest == REQ::INSERT) {
         primeInsert();
@@ -47,12 +48,11 @@ void RecordForm::takeSavedCopy() { std::memcpy(saved_.data(), plan_.record, plan
 
 bool RecordForm::edited() const { return std::memcmp(plan_.record, saved_.data(), plan_.recordSize) != 0; }
 
-void RecordForm::openFiles()
+bool RecordForm::openFiles()
 {
-    usePeopleFile();
-    peopleUsed_ = true;
-    useRelationsFile();
-    relationsUsed_ = true;
+    peopleUsed_ = usePeopleFile();
+    relationsUsed_ = peopleUsed_ && useRelationsFile();
+    return relationsUsed_;
 }
 
 // A delete needs no window: confirm, then delete through the form's rule.

@@ -70,7 +70,7 @@ protected:
     ProcedureState& state() { return state_; }
 
 private:
-    void openFiles();
+    bool openFiles(); // false: a file cannot be used just now, and the form ends
     void deleteRequest();
     void openWindow();
     rt::EndTurn windowEvent();

@@ -56,12 +56,13 @@ void closeOnHalt()
     (void)registered;
 }
 
-void use(rt::DataFile& file, std::uint32_t& count)
+bool use(rt::DataFile& file, std::uint32_t& count)
 {
     closeOnHalt();
-    if (count == 0)
-        standardFileCheck(file);
+    if (count == 0 && !standardFileCheck(file))
+        return false;
     ++count;
+    return true;
 }
 
 void release(rt::DataFile& file, std::uint32_t& count)
@@ -98,9 +99,9 @@ const rt::FileKey& KEY_NAME() { return peopleFile().key("NPD:KEY_NAME"); }
 const rt::FileKey& NPD_FAMILYNBR_KE() { return peopleFile().key("NPD:FAMILYNBR_KE"); }
 const rt::FileKey& CHI_FAMILYNBR_KE() { return relationsFile().key("CHI:FAMILYNBR_KE"); }
 
-void usePeopleFile() { use(peopleFile(), peopleUses); }
+bool usePeopleFile() { return use(peopleFile(), peopleUses); }
 void releasePeopleFile() { release(peopleFile(), peopleUses); }
-void useRelationsFile() { use(relationsFile(), relationsUses); }
+bool useRelationsFile() { return use(relationsFile(), relationsUses); }
 void releaseRelationsFile() { release(relationsFile(), relationsUses); }
 std::uint32_t peopleUseCount() { return peopleUses; }
 std::uint32_t relationsUseCount() { return relationsUses; }

@@ -15,10 +15,12 @@ const rt::FileKey& NPD_FAMILYNBR_KE(); // "NPD:FAMILYNBR_KE": FAMILYNBR
 const rt::FileKey& CHI_FAMILYNBR_KE(); // "CHI:FAMILYNBR_KE": FAMILYNBR, CHILDNAME
 
 // The use-count rule: use opens the file through the standard file check when its count is 0,
-// then adds one; release subtracts one and closes the file at 0. Counts are per process.
-void usePeopleFile();
+// then adds one; release subtracts one and closes the file at 0. Counts are per process. Use is
+// false, the count unchanged, when the file's server cannot be reached (the check has said
+// so): the procedure then does without the file, and releases nothing.
+bool usePeopleFile();
 void releasePeopleFile();
-void useRelationsFile();
+bool useRelationsFile();
 void releaseRelationsFile();
 std::uint32_t peopleUseCount();
 std::uint32_t relationsUseCount();

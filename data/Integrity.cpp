@@ -41,10 +41,19 @@ void rollBackAndWarn(std::int32_t warning, const char* t1)
 // Holds the relations file open (by its use count) for the length of a rule.
 class RelationsInUse {
 public:
-    RelationsInUse() { useRelationsFile(); }
-    ~RelationsInUse() { releaseRelationsFile(); }
+    RelationsInUse() : used_(useRelationsFile()) {}
+    ~RelationsInUse()
+    {
+        if (used_)
+            releaseRelationsFile();
+    }
+    // False when the file could not be opened (the user has been told why).
+    bool used() const { return used_; }
     RelationsInUse(const RelationsInUse&) = delete;
     RelationsInUse& operator=(const RelationsInUse&) = delete;
+
+private:
+    bool used_;
 };
 
 // Deletes every relation of NPD's family number. Only the end of the file (or the first
@@ -142,6 +151,8 @@ std::int32_t peopleDeleteRule()
 {
     const std::string saved = peopleFile().position(KEY_NAME());
     const RelationsInUse relations;
+    if (!relations.used())
+        return 1;
     for (int attempt = 0;; ++attempt) {
         rt::logout(2, {&peopleFile(), &relationsFile()});
         peopleFile().reget(KEY_NAME(), saved);

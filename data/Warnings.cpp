@@ -8,6 +8,7 @@
 #include "core/FixedText.h"
 #include "core/Runtime.h"
 #include "files/DataFile.h"
+#include "files/StoreChoice.h"
 
 namespace zavo {
 
@@ -216,19 +217,19 @@ bool rebuildDamagedKeys(rt::DataFile& file)
     return true;
 }
 
-void standardFileCheck(rt::DataFile& file)
+bool standardFileCheck(rt::DataFile& file)
 {
     file.open(rt::SharedReadWrite);
     switch (outcome()) {
     case 0:
     case rt::Error::FileAlreadyOpen:
-        return;
+        return true;
     case rt::Error::FileNotFound:
         createMissing(file);
-        return;
+        return true;
     case rt::Error::InvalidRecordDeclaration:
         standardWarning(1, file.name());
-        return;
+        return true;
     case rt::Error::KeysInvalid:
         rebuildKeys(file);
         break;
@@ -236,8 +237,11 @@ void standardFileCheck(rt::DataFile& file)
         break;
     }
     if (outcome() == 0)
-        return;
+        return true;
+    const bool outage = rt::files::storeOutOfReach();
     standardWarning(30, file.name());
+    if (outage)
+        return false;
     rt::halt("Disk Error");
 }
 

@@ -28,7 +28,9 @@ std::string errorDescription();
 bool rebuildDamagedKeys(rt::DataFile& file);
 
 // Opens `file` shared read/write, creating it when missing and offering to rebuild broken
-// keys; returns only with the file open, otherwise the program has ended.
-void standardFileCheck(rt::DataFile& file);
+// keys; returns true with the file open, otherwise the program has ended. A server that cannot
+// be reached just now is no fault of the file: warning 30 says so, and the check returns false
+// without ending the program, so that the same action can work once the server is back.
+bool standardFileCheck(rt::DataFile& file);
 
 } // namespace zavo

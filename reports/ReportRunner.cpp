@@ -61,7 +61,8 @@ public:
         if (!decidePreview())
             return; // Cancel in the preview question: nothing opened, the globals untouched
         takeOverRequest(state_);
-        takeFiles();
+        if (!takeFiles())
+            return;
         startProgress();
         openProgressWindow();
         if (scans())
@@ -102,12 +103,14 @@ private:
         return true;
     }
 
-    void takeFiles()
+    bool takeFiles()
     {
         for (const FileUse& file : plan_.files) {
-            file.use();
+            if (!file.use())
+                return false;
             ++filesTaken_;
         }
+        return true;
     }
 
     void startProgress()

@@ -46,7 +46,7 @@ enum class PreviewChoice {
 
 // A data file the report uses, taken and given back by the use-count rule.
 struct FileUse {
-    void (*use)();
+    bool (*use)(); // false: the file cannot be used just now (the user has been told)
     void (*release)();
 };
 

@@ -4,18 +4,22 @@ as fast as they can for some minutes, on a private PostgreSQL server (or SQLite 
 the result is checked for lost updates.
 
     scripts/update-storm.py [--stations 4] [--seconds 180] [--people 12] [--sqlite] [--build build]
+                            [--restarts N]
 
 Every change a station reports accepted names the value it replaced (the saved copy it started
 from). No update is lost when, for each person, the accepted changes form one chain from the
 value first stored to the value stored at the end: no two of them replaced the same value (that
 would be a change written over another without seeing it) and every replaced value was stored
-before. Not part of CI: it runs for minutes.
+before. With --restarts the server is stopped and started again N times during the run (fast
+and immediate stops in turn): a change saved although its station was told it failed (a commit
+whose answer was lost) breaks the chain as well. Not part of CI: it runs for minutes.
 """
 import argparse
 import os
 import subprocess
 import sys
 import tempfile
+import time
 from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -28,6 +32,7 @@ def main():
     parser.add_argument("--people", type=int, default=12)
     parser.add_argument("--sqlite", action="store_true", help="SQLite files in a folder instead of the server")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--restarts", type=int, default=0, help="server restarts during the run")
     args = parser.parse_args()
     station = os.path.join(args.build, "tests/station/other_station")
     sample = os.path.join(args.build, "tools/zavodemo-sample-data")
@@ -48,8 +53,12 @@ def main():
         names = sorted(initial)
         print(f"{args.stations} stations, {args.seconds} s, {len(names)} people "
               f"({'SQLite' if args.sqlite else 'server over TCP loopback'})")
-        procs = [subprocess.Popen([station, where, "storm", f"S{i}", str(args.seconds)] + names,
+        # The test cluster acknowledges commits before they are on disk, which a crash (an
+        # immediate stop) undoes; the stations ask for durable commits, as a real server gives.
+        durable = where if args.sqlite or not args.restarts else where + "?options=-csynchronous_commit%3Don"
+        procs = [subprocess.Popen([station, durable, "storm", f"S{i}", str(args.seconds)] + names,
                                   stdout=subprocess.PIPE, text=True) for i in range(args.stations)]
+        restart(cluster, state, args)
         accepted = defaultdict(list)  # name -> [(before, after)]
         refused = 0
         for p in procs:
@@ -82,6 +91,19 @@ def main():
         if not args.sqlite:
             subprocess.run([cluster, "stop", state])
         subprocess.run(["rm", "-rf", work])
+
+
+def restart(cluster, state, args):
+    """Stops the server and starts it again, `args.restarts` times spread over the run."""
+    if args.sqlite or args.restarts == 0:
+        return
+    pause = args.seconds / (args.restarts + 1)
+    for n in range(args.restarts):
+        time.sleep(pause)
+        mode = "fast" if n % 2 == 0 else "immediate"
+        subprocess.run([cluster, "halt", state, mode], check=True)
+        subprocess.run([cluster, "resume", state], check=True)
+        print(f"restart {n + 1} ({mode})", flush=True)
 
 
 def stored(station, where, args):

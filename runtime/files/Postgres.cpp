@@ -1,6 +1,9 @@
 #include "Postgres.h"
 
 #include <algorithm>
+#include <chrono>
+#include <regex>
+#include <thread>
 
 #include "core/Errors.h"
 #include "core/LogicalThreads.h"
@@ -18,6 +21,37 @@ std::string trimmed(std::string text)
 
 // The server's 0 would mean "wait for ever": no wait at all is the shortest wait it knows.
 std::string lockTimeout(int milliseconds) { return std::to_string(std::max(1, milliseconds)) + "ms"; }
+
+// A server that is away, whatever libpq's words for how the connection went.
+Error unreachable() { return Error::driver("the database server cannot be reached", "08006"); }
+
+// The server's own words in libpq's text, which on our connections is verbose:
+// "FATAL:  57P01: terminating connection due to administrator command" as that message and
+// its SQLSTATE. libpq keeps only such text for an error that came with a broken connection.
+std::optional<Error> serverWords(const std::string& text)
+{
+    static const std::regex line(R"((?:^|\n)(?:ERROR|FATAL|PANIC):  ([0-9A-Z]{5}): ([^\n]*))");
+    std::smatch m;
+    if (!std::regex_search(text, m, line))
+        return std::nullopt;
+    return Error::driver(trimmed(m[2].str()), m[1].str());
+}
+
+// The first line of libpq's text, without the prefix that names the server and the attempt.
+std::string firstLine(const std::string& text)
+{
+    std::string line = text.substr(0, text.find('\n'));
+    if (const std::size_t failed = line.rfind(" failed: "); failed != std::string::npos)
+        line.erase(0, failed + 9);
+    if (line.rfind("FATAL:  ", 0) == 0)
+        line.erase(0, 8);
+    return trimmed(line);
+}
+
+// How long a commit whose answer was lost is asked after: a restarted server is back in a
+// second or two. The thread waits, so the user hears the truth and not a guess.
+constexpr std::chrono::seconds LostCommitPatience{10};
+constexpr std::chrono::milliseconds LostCommitPause{200};
 } // namespace
 
 PgConnection& PgConnection::forThread(const std::string& url)
@@ -34,13 +68,16 @@ Outcome<void> PgConnection::ready()
     if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK)
         return {};
     if (conn_)
-        dropConnection(Error::driver(trimmed(PQerrorMessage(conn_.get())), "08006"));
+        dropConnection(unreachable());
     conn_.reset(withoutBaton([&] { return connectTo(url_); }));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
-        const Error failure = Error::driver(trimmed(conn_ ? PQerrorMessage(conn_.get()) : "out of memory"), "08001");
+        // A server that answered and refused says why; one that did not answer is away.
+        const bool refused = conn_ && std::string(PQerrorMessage(conn_.get())).find("FATAL:  ") != std::string::npos;
+        const Error failure = refused ? Error::driver(connectionProblem(conn_.get()), "08004") : unreachable();
         conn_.reset();
         return failure;
     }
+    PQsetErrorVerbosity(conn_.get(), PQERRORS_VERBOSE); // the SQLSTATE stays in the text (serverWords)
     PQsetClientEncoding(conn_.get(), "UTF8");
     PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr); // the server's chatter is no error
     const std::string timeout = lockTimeout(DefaultLockMilliseconds);
@@ -59,8 +96,8 @@ void PgConnection::dropConnection(const Error& why)
     lost(why);
 }
 
-// Error 90 with the server's message and SQLSTATE for a failed result; a connection that broke
-// on the way is dropped (the server rolls back what it had).
+// Error 90 with the server's primary message and SQLSTATE for a failed result, never libpq's
+// whole text; a connection that broke on the way is dropped (the server rolls back what it had).
 Outcome<PgResult> PgConnection::check(PGresult* raw, bool reading)
 {
     PgResult result(raw);
@@ -71,13 +108,34 @@ Outcome<PgResult> PgConnection::check(PGresult* raw, bool reading)
     const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     const char* message = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const bool broken = PQstatus(conn_.get()) != CONNECTION_OK;
-    const Error failure = Error::driver(trimmed(message ? message : PQerrorMessage(conn_.get())),
-                                        state ? state : (broken ? "08006" : "XX000"));
+    const std::string text = PQerrorMessage(conn_.get());
+    Error failure = unreachable();
+    if (state && message)
+        failure = Error::driver(trimmed(message), state);
+    else if (std::optional<Error> words = serverWords(text))
+        failure = *words;
+    else if (!broken)
+        failure = Error::driver(firstLine(text), "XX000");
     if (state && firstFailure_.empty() && transaction() == TransactionState::Active)
         firstFailure_ = state;
     if (broken)
         dropConnection(failure);
     return failure;
+}
+
+template <typename Step>
+Outcome<PgResult> PgConnection::repeatable(Step&& step)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (Outcome<void> connected = ready(); !connected)
+            return std::move(connected).error();
+        // Outside a transaction block nothing of the thread's is lost with the connection, and
+        // a statement sent on a connection the server had already closed was never run.
+        const bool idle = PQtransactionStatus(conn_.get()) == PQTRANS_IDLE;
+        Outcome<PgResult> result = step();
+        if (result || conn_ || !idle || attempt > 0)
+            return result;
+    }
 }
 
 namespace {
@@ -93,35 +151,55 @@ std::vector<const char*> values(const PgParams& params)
 
 Outcome<PgResult> PgConnection::run(const std::string& name, const std::string& sql, const PgParams& params)
 {
-    if (Outcome<void> connected = ready(); !connected)
-        return std::move(connected).error();
-    if (!prepared_.count(name)) {
-        Outcome<PgResult> p = check(
-            withoutBaton([&] { return PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()), nullptr); }),
-            false);
-        if (!p)
-            return p;
-        prepared_.insert(name);
-    }
     const std::vector<const char*> v = values(params);
-    return check(withoutBaton([&] { return PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0); }),
-                 true);
+    return repeatable([&]() -> Outcome<PgResult> {
+        if (!prepared_.count(name)) {
+            Outcome<PgResult> p = check(withoutBaton([&] {
+                                            return PQprepare(conn_.get(), name.c_str(), sql.c_str(), int(params.size()),
+                                                             nullptr);
+                                        }),
+                                        false);
+            if (!p)
+                return p;
+            prepared_.insert(name);
+        }
+        return check(withoutBaton([&] {
+                         return PQexecPrepared(conn_.get(), name.c_str(), int(v.size()), v.data(), nullptr, nullptr, 0);
+                     }),
+                     true);
+    });
 }
 
 Outcome<PgResult> PgConnection::once(const std::string& sql, const PgParams& params)
 {
-    if (Outcome<void> connected = ready(); !connected)
-        return std::move(connected).error();
     const std::vector<const char*> v = values(params);
-    return check(withoutBaton([&] { return PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0); }),
-                 true);
+    return repeatable([&] {
+        return check(withoutBaton([&] {
+                         return PQexecParams(conn_.get(), sql.c_str(), int(v.size()), nullptr, v.data(), nullptr,
+                                             nullptr, 0);
+                     }),
+                     true);
+    });
 }
 
 Outcome<void> PgConnection::exec(const std::string& sql)
 {
-    if (Outcome<void> connected = ready(); !connected)
-        return connected;
-    return done(check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true));
+    return done(repeatable([&] { return check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true); }));
+}
+
+Outcome<PgResult> PgConnection::write(const std::string& name, const std::string& sql, const PgParams& params)
+{
+    if (transaction() != TransactionState::None)
+        return run(name, sql, params);
+    if (Outcome<void> begun = openBlock(DefaultLockMilliseconds); !begun)
+        return std::move(begun).error();
+    Outcome<PgResult> written = run(name, sql, params);
+    Outcome<void> committed = written ? commitWork() : Outcome<void>(written.error());
+    (void)rollbackWork(); // a block left open by a failure is closed; after a commit it is none
+    xid_.clear();
+    if (!committed)
+        return std::move(committed).error();
+    return written;
 }
 
 Outcome<void> PgConnection::copyIn(const std::string& copy, const std::string& data)
@@ -164,9 +242,7 @@ Outcome<void> PgConnection::begin(int waitSeconds, std::vector<std::atomic<std::
     // different people never wait for each other. Read committed whatever the database's
     // default: a re-read FOR UPDATE then waits for the row and sees the change made meanwhile
     // (and the compare refuses it) instead of failing as a serialization error.
-    return started(exec("BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '" +
-                        lockTimeout(waitSeconds * 1000) + "'"),
-                   std::move(writes));
+    return started(openBlock(waitSeconds * 1000), std::move(writes));
 }
 
 bool PgConnection::conflicted(const Error& error) const
@@ -176,16 +252,50 @@ bool PgConnection::conflicted(const Error& error) const
            (conflict(error.driverCode) || (error.driverCode == "25P02" && conflict(firstFailure_)));
 }
 
+// One round trip: the block, its lock wait (a number of ours, not outside input) and its
+// number, by which a commit whose answer is lost is asked after.
+Outcome<void> PgConnection::openBlock(int lockMilliseconds)
+{
+    Outcome<PgResult> begun = repeatable([&] {
+        const std::string sql = "BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = '" +
+                                lockTimeout(lockMilliseconds) + "'; SELECT pg_current_xact_id()";
+        return check(withoutBaton([&] { return PQexec(conn_.get(), sql.c_str()); }), true);
+    });
+    if (!begun)
+        return std::move(begun).error();
+    xid_ = PQgetvalue(begun->get(), 0, 0);
+    return {};
+}
+
 // The server answers the COMMIT of a transaction that an error aborted with ROLLBACK and no
-// error: that is no commit.
+// error: that is no commit. A COMMIT whose answer was lost with the connection is asked after.
 Outcome<void> PgConnection::commitWork()
 {
     Outcome<PgResult> r = once("COMMIT", {});
     if (!r)
-        return r.error();
+        return conn_ || xid_.empty() ? r.error() : outcomeOfLostCommit();
     if (std::string(PQcmdStatus(r->get())) == "COMMIT")
         return {};
     return Error::driver("the transaction was rolled back after an error", firstFailure_.empty() ? "25P02" : firstFailure_);
+}
+
+Outcome<void> PgConnection::outcomeOfLostCommit()
+{
+    const auto deadline = std::chrono::steady_clock::now() + LostCommitPatience;
+    for (;;) {
+        Outcome<PgResult> asked = once("SELECT pg_xact_status($1::xid8)", {xid_});
+        if (asked) {
+            const std::string status = PQgetvalue(asked->get(), 0, 0);
+            if (status == "committed")
+                return {};
+            if (status != "in progress")
+                return Error::driver("the connection to the database server was lost before the change was saved",
+                                     "08006");
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Error::driver("the database server cannot be reached; the change may have been saved", "08006");
+        withoutBaton([] { std::this_thread::sleep_for(LostCommitPause); });
+    }
 }
 
 Outcome<void> PgConnection::rollbackWork()
@@ -193,6 +303,11 @@ Outcome<void> PgConnection::rollbackWork()
     if (!conn_ || PQtransactionStatus(conn_.get()) == PQTRANS_IDLE)
         return {};
     return exec("ROLLBACK");
+}
+
+std::string connectionProblem(PGconn* conn)
+{
+    return conn ? firstLine(PQerrorMessage(conn)) : "out of memory";
 }
 
 PGconn* connectTo(const std::string& conninfo)

@@ -300,7 +300,7 @@ Outcome<Written> PgFile::insert(Cursor&, const char* record)
                " FROM owner RETURNING id";
     };
     const PgParams params = recordParams(recordValues(decl_, record));
-    Outcome<PgResult> r = connection().run(statementName(Insert), sql(), params);
+    Outcome<PgResult> r = connection().write(statementName(Insert), sql(), params);
     if (r && PQntuples(r->get()) == 0)
         return Error::driver(decl_.owner->file + " holds no record with " + decl_.owner->ownerField + " " +
                                  params[std::size_t(decl_.owner->field - 1)].value_or(""),
@@ -318,13 +318,13 @@ Outcome<Written> PgFile::update(Cursor& c, std::int64_t rowid, const char* recor
     };
     PgParams params = recordParams(writtenValues(decl_, record, c.currentRecord, c.currentStored));
     params.push_back(std::to_string(rowid));
-    return changed(connection().run(statementName(Update), sql(), params));
+    return changed(connection().write(statementName(Update), sql(), params));
 }
 
 Outcome<Written> PgFile::erase(Cursor&, std::int64_t rowid)
 {
-    return changed(connection().run(statementName(Delete), "DELETE FROM " + from() + " WHERE id = $1",
-                                    {std::to_string(rowid)}));
+    return changed(connection().write(statementName(Delete), "DELETE FROM " + from() + " WHERE id = $1",
+                                      {std::to_string(rowid)}));
 }
 
 Outcome<bool> PgFile::duplicate(Cursor&, int key, const Values& values, std::int64_t except)

@@ -1,6 +1,7 @@
 #include "Sqlite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -113,6 +114,18 @@ std::string& vfsName()
 } // namespace
 
 void useVfs(std::string name) { vfsName() = std::move(name); }
+
+namespace {
+std::atomic<Durability> gDurability{Durability::Extra};
+}
+
+void useDurability(Durability durability) { gDurability = durability; }
+
+Outcome<void> makeDurable(Connection& db, const std::string& schema)
+{
+    return db.exec("PRAGMA " + quoted(schema) + ".synchronous = " +
+                   (gDurability.load() == Durability::Extra ? "EXTRA" : "FULL"));
+}
 
 Outcome<void> Connection::open(const std::string& path, OpenMode mode)
 {

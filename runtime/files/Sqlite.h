@@ -106,6 +106,15 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// How a commit reaches the disk. Extra (the program's): the journal's removal is synced to its
+// folder too, so a change reported as saved survives a power loss right after it. Full (SQLite's
+// default) leaves that removal to the file system: a power loss in the seconds after a commit
+// may bring the journal back and roll the change back. Only benchmarks choose Full.
+enum class Durability { Full, Extra };
+void useDurability(Durability durability);
+// Sets the chosen durability on the connection's database `schema`.
+Outcome<void> makeDurable(Connection& db, const std::string& schema);
+
 // `name` as a quoted SQL identifier.
 std::string quoted(std::string_view name);
 

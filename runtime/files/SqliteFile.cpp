@@ -78,6 +78,33 @@ Outcome<void> writableHere(const std::string& path, Connection* db = nullptr)
     return {};
 }
 
+// Any SQLite tool may switch a data file to WAL, and the mode stays in the file. In WAL a
+// transaction over two files is whole in each file but not across them: a crash in a cascade
+// could leave the person gone and its relations behind. The file goes back to a rollback
+// journal; while another program keeps it in WAL it is refused with that reason. True when
+// the file was switched.
+Outcome<bool> useRollbackJournal(Connection& db, const std::string& name)
+{
+    auto mode = Statement::prepare(db.handle(), "PRAGMA journal_mode");
+    if (!mode)
+        return mode.error();
+    if (mode->step() != SQLITE_ROW)
+        return sqliteError(db.handle());
+    if (mode->columnText(0) != "wal")
+        return false;
+    mode->reset();
+    auto change = Statement::prepare(db.handle(), "PRAGMA journal_mode = DELETE");
+    if (!change)
+        return change.error();
+    const int rc = change->step();
+    if (rc == SQLITE_ROW && change->columnText(0) == "delete")
+        return true;
+    const std::string why = rc == SQLITE_ROW ? "it is in use" : sqlite3_errmsg(db.handle());
+    return Error::driver(name + " is kept in WAL mode, in which a change of both files is not whole across a crash, "
+                                "and could not be switched back: " + why,
+                         std::to_string(rc == SQLITE_ROW ? SQLITE_BUSY : sqlite3_extended_errcode(db.handle())));
+}
+
 class SqliteFile final : public FileDriver {
 public:
     SqliteFile(const FileDecl& decl, FileIdentity identity) : decl_(decl), schema_(decl), identity_(std::move(identity)) {}
@@ -143,9 +170,10 @@ private:
 Outcome<void> SqliteFile::openConnection(Connection& db, const std::string& path, OpenMode mode) const
 {
     Outcome<void> opened = db.open(path, mode);
-    if (opened)
-        db.setBusyTimeout(ThreadConnection::DefaultBusyMilliseconds);
-    return opened;
+    if (!opened)
+        return opened;
+    db.setBusyTimeout(ThreadConnection::DefaultBusyMilliseconds);
+    return makeDurable(db, "main");
 }
 
 // The stored file is checked against the declaration (layout, keys, both ends of each key)
@@ -171,7 +199,13 @@ Outcome<void> SqliteFile::open(bool readOnly)
                 return writable;
         if (Outcome<void> checked = schema_.check(db); !checked)
             return checked;
-        checked_ = stamp;
+        if (!readOnly)
+            if (Outcome<bool> switched = useRollbackJournal(db, decl_.name); !switched)
+                return switched.error();
+        const Outcome<FileStamp> now = fileStamp(path); // a switch of the journal wrote the file
+        if (!now)
+            return now.error();
+        checked_ = *now;
         checkedPath_ = path;
     }
     // Connections that reach this stored file keep it across a close; another file (replaced,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/Errors.h"
 #include "files/FileDriver.h"
 #include "files/Postgres.h"
 #include "files/PostgresFile.h"
@@ -76,6 +77,15 @@ void bumpDirectoryGeneration() { ++gDirectoryGeneration; }
 
 bool holdsPassword(const std::string& url) { return !ownPassword(url).empty(); }
 
+bool storeOutOfReach()
+{
+    // SQLSTATE class 08 is the connection's own trouble; 57P01 to 57P03 a server that is
+    // shutting down, restarting or not yet accepting connections.
+    const std::string state = fileErrorCode();
+    return errorCode() == Error::FileSystemError &&
+           (state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03");
+}
+
 bool chooseStore(const std::string& url, std::string& message)
 {
     if (url.empty()) {
@@ -90,11 +100,9 @@ bool chooseStore(const std::string& url, std::string& message)
     }
     PGconn* probe = connectTo(url);
     const bool reached = probe && PQstatus(probe) == CONNECTION_OK;
-    std::string why = probe ? PQerrorMessage(probe) : "out of memory";
+    const std::string why = connectionProblem(probe);
     PQfinish(probe);
     if (!reached) {
-        while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
-            why.pop_back();
         message = "Cannot reach the database server " + server + ": " + withoutPassword(why, url);
         return false;
     }

@@ -12,6 +12,10 @@ namespace rt::files {
 // store stays as it was. Files already open stay where they are.
 bool chooseStore(const std::string& url, std::string& message);
 
+// Does the current error say that the store's server cannot be reached (a connection refused or
+// lost, the server shutting down)? Such a failure passes: the same step works once it is back.
+bool storeOutOfReach();
+
 // Does the connection string carry a password of its own?
 bool holdsPassword(const std::string& url);
 

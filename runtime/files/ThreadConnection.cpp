@@ -68,6 +68,8 @@ Outcome<void> ThreadConnection::attach(SqliteCursor& cursor, const FileHandle& f
     // A page cache large enough for the upper levels of every index keeps seeks in memory; a
     // file read without it is only slower.
     (void)db_.exec("PRAGMA " + quoted(cursor.schema) + ".cache_size = -" + std::to_string(CacheKiB));
+    if (Outcome<void> durable = makeDurable(db_, cursor.schema); !durable)
+        return durable;
     cursor.connectionEpoch = epoch_;
     return {};
 }
@@ -165,6 +167,22 @@ void ThreadConnection::pauseReads()
 
 // ---- transactions
 
+// A file another program switched to WAL since the file check (which switches it back) would
+// keep this transaction whole in each file but not across them: the transaction is refused.
+Outcome<void> ThreadConnection::rollbackJournalKept(const TransactionFile& f)
+{
+    auto s = Statement::prepare(db_.handle(), "PRAGMA " + quoted(f.schema) + ".journal_mode");
+    if (!s)
+        return s.error();
+    if (s->step() != SQLITE_ROW)
+        return sqliteError(db_.handle());
+    if (s->columnText(0) == "wal")
+        return Error::driver(f.path + " was switched to WAL mode, in which a change of both files is not whole across "
+                                      "a crash",
+                             std::to_string(SQLITE_BUSY));
+    return {};
+}
+
 Outcome<void> ThreadConnection::begin(int waitSeconds, std::vector<TransactionFile> files)
 {
     if (transaction() != TransactionState::None)
@@ -181,6 +199,8 @@ Outcome<void> ThreadConnection::begin(int waitSeconds, std::vector<TransactionFi
         // would, but for this file only and in this order.
         if (work)
             work = db_.exec("DELETE FROM " + quoted(f.schema) + ".records WHERE rowid IS NULL");
+        if (work)
+            work = rollbackJournalKept(f);
         writes.push_back(f.writes);
     }
     return started(std::move(work), std::move(writes));

@@ -94,6 +94,7 @@ private:
     Outcome<void> connect(const FileHandle& file);
     Outcome<void> attach(SqliteCursor& cursor, const FileHandle& file);
     void detach(SqliteCursor& cursor);
+    Outcome<void> rollbackJournalKept(const TransactionFile& f);
     bool attachedAsNow(const FileHandle& file) const;
     Outcome<void> commitWork() override;
     Outcome<void> rollbackWork() override;

@@ -9,7 +9,6 @@
 
 namespace rt::qt {
 
-namespace {
 void takeIdentity(const ProgramIdentity& identity)
 {
     if (!identity.desktopId.isEmpty()) {
@@ -19,7 +18,6 @@ void takeIdentity(const ProgramIdentity& identity)
     if (!identity.iconPath.isEmpty())
         QApplication::setWindowIcon(QIcon(identity.iconPath));
 }
-} // namespace
 
 int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity)
 {

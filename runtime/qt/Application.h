@@ -32,6 +32,9 @@ struct ProgramIdentity {
     QString iconPath;   // icon of windows whose definition names none; empty: none
 };
 
+// Tells the Qt application (made already) how the desktop knows the program.
+void takeIdentity(const ProgramIdentity& identity);
+
 // Creates the QApplication, installs the Qt front end, starts `mainProcedure` as the first
 // logical thread and runs Qt's event loop, with the runtime's timers ticking every 10 ms.
 // Returns 0 when `mainProcedure` returns (the other logical threads are then ended), the exit

@@ -97,7 +97,7 @@ protected:
         }
     }
 
-    QProcess* startCopy()
+    QProcess* startCopy(const QStringList& arguments = {})
     {
         auto* copy = new QProcess(&owner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -110,7 +110,7 @@ protected:
         env.insert("TMPDIR", temp.path());
         copy->setProcessEnvironment(env);
         copy->setWorkingDirectory(work.path());
-        copy->start(QStringLiteral(ZAVODEMO_PATH), {});
+        copy->start(QStringLiteral(ZAVODEMO_PATH), arguments);
         started.push_back(copy);
         return copy;
     }
@@ -129,7 +129,18 @@ protected:
 
 } // namespace
 
-TEST_F(Copies, SecondCopyRestoresAndActivatesTheFirstAndEnds)
+// The second copy's own store is never opened: one told to use a server that cannot be reached
+// (nothing listens on port 1) raises the first all the same.
+struct SecondStart {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const SecondStart& c, std::ostream* os) { *os << c.name; }
+
+class SecondCopy : public Copies, public ::testing::WithParamInterface<SecondStart> {};
+
+TEST_P(SecondCopy, RestoresAndActivatesTheFirstAndEnds)
 {
     const QString socket = socketIn(runtimeDir);
     QProcess* first = startCopy();
@@ -139,7 +150,7 @@ TEST_F(Copies, SecondCopyRestoresAndActivatesTheFirstAndEnds)
     ASSERT_TRUE(eventually(socket, [](const auto& s) { return s.value("minimised") == 1; }));
 
     QTemporaryDir secondDir;
-    QProcess* second = startCopy();
+    QProcess* second = startCopy(GetParam().arguments);
     second->setWorkingDirectory(secondDir.path());
     ASSERT_TRUE(second->waitForFinished(5000)) << "the second copy did not end";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
@@ -152,6 +163,12 @@ TEST_F(Copies, SecondCopyRestoresAndActivatesTheFirstAndEnds)
     })) << "the first copy's frame was not restored and activated";
     EXPECT_EQ(first->state(), QProcess::Running);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, SecondCopy,
+    ::testing::Values(SecondStart{"SameFiles", {}},
+                      SecondStart{"UnreachableServer", {"--database", "postgresql://zavo@127.0.0.1:1/zavo"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a runtime folder that is not wholly the user's own is not used: the stand-in is
 

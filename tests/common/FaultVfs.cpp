@@ -123,12 +123,28 @@ struct FaultVfsCalls {
         return file(f)->real()->pMethods->xDeviceCharacteristics(file(f)->real());
     }
 
-    // Version 1 of the methods: no shared memory and no memory mapping, so every page the
-    // connection reads or writes goes through read() and write() above.
+    // Shared memory, passed on: a file another tool left in WAL mode can be opened (and switched
+    // back to a rollback journal).
+    static int shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
+    {
+        return file(f)->real()->pMethods->xShmMap(file(f)->real(), region, size, extend, out);
+    }
+    static int shmLock(sqlite3_file* f, int offset, int n, int flags)
+    {
+        return file(f)->real()->pMethods->xShmLock(file(f)->real(), offset, n, flags);
+    }
+    static void shmBarrier(sqlite3_file* f) { file(f)->real()->pMethods->xShmBarrier(file(f)->real()); }
+    static int shmUnmap(sqlite3_file* f, int deleteFlag)
+    {
+        return file(f)->real()->pMethods->xShmUnmap(file(f)->real(), deleteFlag);
+    }
+
+    // Version 2 of the methods: no memory mapping, so every page the connection reads or
+    // writes goes through read() and write() above.
     static constexpr sqlite3_io_methods methods = {
-        1,         close,           read,           write,      truncate,   sync, fileSize, lock, unlock,
+        2,         close,           read,           write,      truncate,   sync, fileSize, lock, unlock,
         checkReservedLock, fileControl, sectorSize, deviceCharacteristics,
-        nullptr,   nullptr,         nullptr,        nullptr,    nullptr,    nullptr,
+        shmMap,    shmLock,         shmBarrier,     shmUnmap,   nullptr,    nullptr,
     };
 
     static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags)

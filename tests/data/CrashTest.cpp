@@ -1,13 +1,15 @@
 // Another station killed by SIGKILL while it writes: the next open finds the files sound and
 // the write either wholly done or not at all. The kill points are the station's own changes of
 // the files on disk, one run for each (every state a crash can leave), and a few at random
-// moments besides.
+// moments besides. Each runs twice: on files in the rollback journal the program makes, and on
+// files that the sqlite3 shell switched to WAL before every run of the station.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <random>
 
+#include "ForeignTools.h"
 #include "SqliteIntegrity.h"
 #include "TestData.h"
 #include "data/Warnings.h"
@@ -55,7 +57,9 @@ Snapshot snapshot()
 
 bool killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
-class Crash : public ::testing::Test {
+enum class Journal { Rollback, SwitchedToWal };
+
+class Crash : public ::testing::TestWithParam<Journal> {
 protected:
     void SetUp() override
     {
@@ -66,6 +70,8 @@ protected:
     // The station's command for a write that is killed as `kill` says.
     int runStation(std::vector<std::string> args, const std::string& kill)
     {
+        if (GetParam() == Journal::SwitchedToWal)
+            switchToWal();
         args.push_back(kill);
         Station station(otherStation(dir.path(), args));
         return station.finish();
@@ -80,6 +86,12 @@ protected:
         EXPECT_TRUE(now == before || now == after) << where << ": " << now;
         if (now != before)
             seed(victimAndNeighbour());
+    }
+    void switchToWal()
+    {
+        for (const char* f : {"ZAVODEM1.db", "ZAVODEM2.db"}) {
+            EXPECT_EQ(foreign::sqlite3(dir.file(f), "PRAGMA journal_mode = WAL;"), "wal\n");
+        }
     }
     void expectNoMessageOnOpening() { EXPECT_TRUE(messagesOnOpening().empty()); }
 
@@ -98,7 +110,12 @@ const Write Writes[] = {
     {"relation insert", {"add-relation", "Victim", "Newcomer"}},
 };
 
-TEST_F(Crash, AKillBeforeAnyChangeOfTheFilesLeavesTheWriteWhollyDoneOrNotAtAll)
+INSTANTIATE_TEST_SUITE_P(Journals, Crash, ::testing::Values(Journal::Rollback, Journal::SwitchedToWal),
+                         [](const auto& info) {
+                             return std::string(info.param == Journal::Rollback ? "Rollback" : "SwitchedToWal");
+                         });
+
+TEST_P(Crash, AKillBeforeAnyChangeOfTheFilesLeavesTheWriteWhollyDoneOrNotAtAll)
 {
     for (const Write& w : Writes) {
         SCOPED_TRACE(w.name);
@@ -125,11 +142,13 @@ TEST_F(Crash, AKillBeforeAnyChangeOfTheFilesLeavesTheWriteWhollyDoneOrNotAtAll)
     expectNoMessageOnOpening();
 }
 
-TEST_F(Crash, ACascadeKilledAtRandomMomentsDeletesThePersonWithAllItsRelationsOrNothing)
+TEST_P(Crash, ACascadeKilledAtRandomMomentsDeletesThePersonWithAllItsRelationsOrNothing)
 {
     // How long an uninterrupted cascade takes here; the kills fall anywhere in that time.
     long micros = 0;
     {
+        if (GetParam() == Journal::SwitchedToWal)
+            switchToWal();
         Station run(otherStation(dir.path(), {"cascade", "Victim", "0"}));
         const std::string line = run.readLine();
         ASSERT_EQ(line.rfind("done ", 0), 0u) << line;

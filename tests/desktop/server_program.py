@@ -108,38 +108,55 @@ class ServerProgram(unittest.TestCase):
         port = self.url.split("@")[1].split("/")[0].split(":")[1]
         settings = os.path.join(self.work, "home", ".config", "zavodemo")
         os.makedirs(settings, exist_ok=True)
+        refused = "holds a password; keep it in ~/.pgpass or PGPASSWORD instead"
         cases = [
-            ("malformed", ["--database", "postgresql://zavo:s3cret@127.0.0.1/zavo?nosuch=1"], {},
+            ("malformed", ["--database", "postgresql://zavo@127.0.0.1/zavo?nosuch=1"], {},
              "The database URL is not valid"),
-            ("port not a number", ["--database", "postgresql://zavo:s3cret@127.0.0.1:notaport/zavo"], {},
+            ("port not a number", ["--database", "postgresql://zavo@127.0.0.1:notaport/zavo"], {},
              "Cannot reach the database server zavo@127.0.0.1:notaport/zavo"),
-            ("unreachable", ["--database", "postgresql://zavo:s3cret@127.0.0.1:1/zavo"], {},
+            ("unreachable", ["--database", "postgresql://zavo@127.0.0.1:1/zavo"], {},
              "Cannot reach the database server zavo@127.0.0.1:1/zavo"),
-            ("login refused", ["--database", f"postgresql://nosuch:s3cret@127.0.0.1:{port}/zavo"], {},
+            ("login refused", ["--database", f"postgresql://nosuch@127.0.0.1:{port}/zavo"], {},
              f"Cannot reach the database server nosuch@127.0.0.1:{port}/zavo"),
+            ("a password given with --database", ["--database", f"postgresql://zavo:s3cret@127.0.0.1:{port}/zavo"],
+             {}, "The database URL given with --database " + refused),
             ("from the environment", [], {"ZAVODEMO_DATABASE": "postgresql://zavo:s3cret@127.0.0.1:1/envdb"},
              "Cannot reach the database server zavo@127.0.0.1:1/envdb"),
             ("from the settings file", [], {"settings": "postgresql://zavo@127.0.0.1:1/settingsdb"},
              "Cannot reach the database server zavo@127.0.0.1:1/settingsdb"),
             ("settings holding a password", [], {"settings": "postgresql://zavo:s3cret@127.0.0.1:1/zavo"},
-             "holds a password"),
+             refused),
         ]
         for what, args, env, expected in cases:
             with self.subTest(what):
                 folder = tempfile.mkdtemp(dir=self.work)
-                environment = dict(os.environ, HOME=os.path.join(self.work, "home"))
+                # A runtime folder of its own: the copy already running would otherwise be
+                # raised by this start, which then ends at once without touching its store.
+                environment = dict(os.environ, HOME=os.path.join(self.work, "home"),
+                                   XDG_RUNTIME_DIR=tempfile.mkdtemp(dir=self.work))
                 environment.pop("ZAVODEMO_DATABASE", None)
                 if "settings" in env:
                     with open(os.path.join(settings, "zavodemo.conf"), "w") as conf:
                         conf.write(f"[database]\nurl={env.pop('settings')}\n")
                 environment.update(env)
-                result = subprocess.run([ARGS.program] + args, cwd=folder, env=environment, capture_output=True,
-                                        text=True, timeout=30)
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn(expected, result.stderr)
-                self.assertNotIn("s3cret", result.stderr)
+                refusal = subprocess.Popen([ARGS.program] + args, cwd=folder, env=environment, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, text=True)
+                try:
+                    # The refusal is shown on the display too (its text is read by the screen
+                    # reader's test): one box, above nothing else of the program's.
+                    box = window_titled(FRAME_TITLE, timeout=30.0, other_than=self.frame)
+                    self.assertEqual([w for w in clients() if w not in (self.frame, box)], [], "one box only")
+                    run("wmctrl", "-i", "-c", hex(box))
+                    _, err = refusal.communicate(timeout=30)
+                finally:
+                    if refusal.poll() is None:
+                        refusal.kill()
+                        refusal.communicate()
+                self.assertEqual(refusal.returncode, 1, err)
+                self.assertIn(expected, err)
+                self.assertNotIn("s3cret", err)
                 self.assertEqual(os.listdir(folder), [], "nothing is written")
-                self.assertEqual([w for w in clients() if w != self.frame], [], "no window is shown")
+                self.assertTrue(gone(box), "the box closes with the program")
 
     def test_1_the_browse_shows_the_servers_people(self):
         self.open_browse()

@@ -43,10 +43,12 @@ def wait_for(condition, what, timeout=10.0):
         time.sleep(0.1)
 
 
-def window_titled(text, timeout=10.0, prefix=False):
-    """The window titled `text` (or, with `prefix`, whose title starts with it)."""
+def window_titled(text, timeout=10.0, prefix=False, other_than=None):
+    """The window titled `text` (or, with `prefix`, whose title starts with it), other than
+    the window `other_than`."""
     def find():
-        return next((w for w in clients() if title(w) == text or (prefix and title(w).startswith(text))), None)
+        return next((w for w in clients()
+                     if w != other_than and (title(w) == text or (prefix and title(w).startswith(text)))), None)
     return wait_for(find, f"a window titled {text!r}", timeout)
 
 

@@ -4,6 +4,10 @@
 #                                private socket folder and a free loopback port, and write
 #                                "URL=..." and "DIR=..." lines to STATEFILE
 #   cluster.sh stop STATEFILE    stop that server and remove its folder
+#   cluster.sh halt STATEFILE fast|immediate
+#                                stop that server (its data stay), as an administrator's
+#                                shutdown (fast: sessions are told) or a crash (immediate)
+#   cluster.sh resume STATEFILE  start a halted server again, on the same port
 # The server runs as an unprivileged user: the caller, or `postgres` (else `nobody`) when the
 # caller is root, since the server refuses to run as root.
 set -euo pipefail
@@ -21,6 +25,13 @@ as_owner() {
   else
     "$@"
   fi
+}
+
+# Starts the server of $dir on port $1.
+start_server() {
+  as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/socket/server.log" start \
+    -o "-k $dir/socket -p $1 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    >/dev/null 2>&1
 }
 
 free_port() {
@@ -41,9 +52,7 @@ start)
     { cat "$dir/initdb.log" >&2; exit 1; }
   for attempt in 1 2 3 4 5; do
     port=$(free_port)
-    if as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/socket/server.log" start \
-        -o "-k $dir/socket -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-        >/dev/null 2>&1; then
+    if start_server "$port"; then
       as_owner "$bin/createdb" -h "$dir/socket" -p "$port" -U zavo zavo
       echo "URL=postgresql://zavo@127.0.0.1:$port/zavo" >>"$state"
       echo "SOCKET=$dir/socket" >>"$state"
@@ -63,8 +72,17 @@ stop)
   fi
   rm -f "$state"
   ;;
+halt)
+  mode=${3:?fast or immediate}
+  dir=$(sed -n 's/^DIR=//p' "$state")
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m "$mode" -w -t 30 stop >/dev/null
+  ;;
+resume)
+  dir=$(sed -n 's/^DIR=//p' "$state")
+  start_server "$(sed -n 's/^PORT=//p' "$state")" || { tail -20 "$dir/socket/server.log" >&2; exit 1; }
+  ;;
 *)
-  echo "usage: cluster.sh start|stop STATEFILE" >&2
+  echo "usage: cluster.sh start|stop|halt|resume STATEFILE" >&2
   exit 2
   ;;
 esac

@@ -240,3 +240,35 @@ TEST(ForeignSchemaConnection, OpensUntrustingAndDefensive)
 }
 
 } // namespace
+
+namespace {
+
+// A file the sqlite3 shell switched to WAL goes back to a rollback journal when it is opened,
+// so that a transaction over two files stays whole across a crash; while another program
+// keeps it in WAL it is refused, saying why.
+TEST(ForeignJournal, AFileSwitchedToWalIsSwitchedBackOrRefused)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Sqlite, dir.path());
+    items().create();
+    const std::string file = dir.file("ITEMS.db");
+    foreign::sqlite3(file, "INSERT INTO records VALUES ('Ann', 1, 'a'); PRAGMA journal_mode = WAL;");
+    items().open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_EQ(foreign::sqlite3(file, "PRAGMA journal_mode;"), "delete\n");
+    items().close();
+
+    // Another program holds it open in WAL: the switch cannot be made.
+    foreign::sqlite3(file, "PRAGMA journal_mode = WAL;");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM records", nullptr, nullptr, nullptr), SQLITE_OK);
+    items().open();
+    EXPECT_EQ(rt::errorCode(), Error::FileSystemError);
+    EXPECT_NE(rt::fileError().find("ITEMS is kept in WAL mode"), std::string::npos) << rt::fileError();
+    EXPECT_FALSE(items().isOpen());
+    sqlite3_close(other);
+    EXPECT_EQ(foreign::sqlite3(file, "SELECT NAME FROM records;"), "Ann\n");
+}
+
+} // namespace
