@@ -20,12 +20,12 @@ namespace {
 std::string unsettledState(bool syncPending)
 {
     BatonGuard guard;
-    const LogicalThreads& threads = LogicalThreads::get();
+    const LogicalThreads& threads = runtime().threads();
     std::string seen = std::to_string(threads.liveThreads()) + " logical threads live, ";
     seen += threads.idle() ? "all waiting for an event" : "one still running or with an event to handle";
     seen += syncPending ? "; the widgets not yet showing the model" : "";
     seen += "; windows open:";
-    for (const Window* w : WindowRegistry::get().openWindows())
+    for (const Window* w : runtime().windows().openWindows())
         seen += " " + w->structure() + " \"" + w->title() + "\"";
     return seen;
 }
