@@ -53,7 +53,10 @@ def main():
         names = sorted(initial)
         print(f"{args.stations} stations, {args.seconds} s, {len(names)} people "
               f"({'SQLite' if args.sqlite else 'server over TCP loopback'})")
-        procs = [subprocess.Popen([station, where, "storm", f"S{i}", str(args.seconds)] + names,
+        # The test cluster acknowledges commits before they are on disk, which a crash (an
+        # immediate stop) undoes; the stations ask for durable commits, as a real server gives.
+        durable = where if args.sqlite or not args.restarts else where + "?options=-csynchronous_commit%3Don"
+        procs = [subprocess.Popen([station, durable, "storm", f"S{i}", str(args.seconds)] + names,
                                   stdout=subprocess.PIPE, text=True) for i in range(args.stations)]
         restart(cluster, state, args)
         accepted = defaultdict(list)  # name -> [(before, after)]

@@ -17,7 +17,7 @@ constexpr int OK = 1;
 
 void BM_EventRoundTripToWaitingProcedure(benchmark::State& state)
 {
-    rt::LogicalThreads& threads = rt::LogicalThreads::get();
+    rt::LogicalThreads& threads = rt::runtime().threads();
     rt::Window* window = nullptr;
     long handled = 0;
     {

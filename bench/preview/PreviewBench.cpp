@@ -138,6 +138,53 @@ void BM_BareDrawPictureZoomed(benchmark::State& state)
 }
 BENCHMARK(BM_BareDrawPictureZoomed)->Unit(benchmark::kMillisecond);
 
+// What the user waits for in the preview: the part of the 250 % page that the window shows
+// (1000 x 700 pixels, scrolled down and right), painted as the image control paints it (white
+// paper, antialiased, clipped to what is exposed). Beside it, the bare equivalent: a QPicture
+// of the same page drawn with the same painter.
+constexpr QRect windowOntoPage(500, 800, 1000, 700);
+
+void BM_ShowPageZoomedInAWindow(benchmark::State& state)
+{
+    const std::string file = lists().firstFile();
+    const QSize size = zoomedPixels();
+    rt::Page page;
+    rt::pageimage::load(file, page);
+    QImage window(windowOntoPage.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&window);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-windowOntoPage.topLeft());
+        painter.setClipRect(windowOntoPage);
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        rt::pageimage::replay(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+BENCHMARK(BM_ShowPageZoomedInAWindow)->Unit(benchmark::kMillisecond);
+
+void BM_BareDrawPictureZoomedInAWindow(benchmark::State& state)
+{
+    QPicture picture;
+    picture.load(lists().bareFile());
+    const QSize size = zoomedPixels();
+    QImage window(windowOntoPage.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&window);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-windowOntoPage.topLeft());
+        painter.setClipRect(windowOntoPage);
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        const QRect bounds = picture.boundingRect();
+        painter.scale(double(size.width()) / bounds.width(), double(size.height()) / bounds.height());
+        painter.drawPicture(0, 0, picture);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+BENCHMARK(BM_BareDrawPictureZoomedInAWindow)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

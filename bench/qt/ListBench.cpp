@@ -92,11 +92,18 @@ qsizetype readPage(QWidget* widget)
     return read;
 }
 
+// A list shown with no window behind it: what it hands on goes nowhere, as under no front end.
+struct NoWindow final : rt::qt::ControlSink {
+    void deliver(int, std::function<void(rt::Window&)>, rt::qt::WhileSyncing) override {}
+    void reportRows(int, int, int) override {}
+};
+
 struct ListFixture {
     QApplication& qt = app(); // before any widget
     Page page;
     rt::Control control;
-    rt::qt::ListControl list{rt::qt::ControlLink(0, 1), rt::qt::DialogUnits(7, 13.5), nullptr};
+    NoWindow noWindow;
+    rt::qt::ListControl list{rt::qt::ControlLink(noWindow, 0, 1), rt::qt::DialogUnits(7, 13.5), nullptr};
     QImage target{820, 260, QImage::Format_ARGB32_Premultiplied};
     ListFixture()
     {

@@ -63,7 +63,7 @@ long residentKiB()
 // Runs `procedure` on a logical thread and waits until it has ended.
 void runToEnd(rt::Procedure procedure)
 {
-    rt::LogicalThreads& threads = rt::LogicalThreads::get();
+    rt::LogicalThreads& threads = rt::runtime().threads();
     std::unique_lock<std::mutex> lock(threads.baton());
     rt::start(std::move(procedure));
     while (threads.liveThreads() > 0)
@@ -121,7 +121,7 @@ DataFolders& data()
 
 rt::Window* openWindow(std::string_view structure)
 {
-    for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+    for (rt::Window* w : rt::runtime().windows().openWindows())
         if (w->structure() == structure)
             return w;
     return nullptr;
@@ -139,7 +139,7 @@ struct RunFigures {
 // One report from its start to its end, with the timer ticking every 10 ms.
 RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
 {
-    rt::LogicalThreads& threads = rt::LogicalThreads::get();
+    rt::LogicalThreads& threads = rt::runtime().threads();
     rt::printing::usePdfSink(pdf);
     GLO::PREVIEWREQ = preview ? 1 : 0;
     RunFigures f;
@@ -162,7 +162,7 @@ RunFigures runReport(void (*report)(), bool preview, const std::string& pdf)
         const bool running = openWindow(std::string(report == &REPORTBYNAME ? "REPORTBYNAME" : "TWOUPLABELS") +
                                         "$PROGRESSWINDOW") != nullptr;
         const auto t0 = Clock::now();
-        rt::Clock::get().tickTimers();
+        rt::runtime().clock().tickTimers();
         threads.waitIdle(lock, 10000);
         const double work = ms(Clock::now() - t0);
         rssPeak = std::max(rssPeak, residentKiB());

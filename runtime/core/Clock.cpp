@@ -5,6 +5,7 @@
 #include "Events.h"
 #include "Window.h"
 #include "WindowRegistry.h"
+#include "Runtime.h"
 
 namespace rt {
 
@@ -17,13 +18,7 @@ std::int64_t steadyCentiseconds()
 }
 } // namespace
 
-Clock& Clock::get()
-{
-    static Clock* instance = new Clock; // never destroyed: threads may outlive main()
-    return *instance;
-}
-
-std::int64_t clock() { return Clock::get().now(); }
+std::int64_t clock() { return runtime().clock().now(); }
 
 void Clock::useManual(bool manual)
 {
@@ -38,18 +33,9 @@ std::int64_t Clock::now() const { return manual_ ? manualNow_ : steadyCentisecon
 void Clock::tickTimers()
 {
     const std::int64_t t = now();
-    for (Window* w : WindowRegistry::get().openWindows()) {
-        if (w->timer() <= 0 || t < w->nextTimerDue)
-            continue;
-        // The next turn is due a period after this one was due, not after it was seen: the
-        // front end's ticks and this clock's whole centiseconds drift against each other, and a
-        // tick seen a little late must not cost the next turn. After a longer stall the timer
-        // catches up by one turn, never in a burst.
-        const std::int64_t next = w->nextTimerDue + w->timer();
-        w->nextTimerDue = next < t ? t : next;
-        if (!w->hasPending(Event::Timer))
+    for (Window* w : runtime().windows().openWindows())
+        if (w->timerTurn(t) && !w->hasPending(Event::Timer))
             w->post(Event::Timer);
-    }
 }
 
 } // namespace rt

@@ -9,10 +9,9 @@ namespace rt {
 // Monotonic time in hundredths of a second (headless: the test's clock).
 std::int64_t clock();
 
+// Owned by the Runtime (rt::runtime().clock()).
 class Clock {
 public:
-    static Clock& get();
-
     // With a manual clock (tests) only advance moves the time; it starts at 0.
     void useManual(bool manual);
     void advance(std::int64_t centiseconds);
@@ -22,6 +21,7 @@ public:
     void tickTimers();
 
 private:
+    friend class Runtime;
     Clock() = default;
 
     bool manual_ = false;

@@ -1,15 +1,12 @@
 #include "Cursor.h"
 
 #include "FrontEnd.h"
+#include "Runtime.h"
 
 namespace rt {
 
 namespace {
-std::string& current()
-{
-    static std::string designator;
-    return designator;
-}
+std::string& current() { return runtime().cursor(); }
 } // namespace
 
 void setCursor(std::string_view designator)

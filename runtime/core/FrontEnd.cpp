@@ -1,13 +1,11 @@
 #include "FrontEnd.h"
 
+#include "Runtime.h"
+
 namespace rt {
 
-namespace {
-FrontEnd* installed = nullptr;
-} // namespace
+FrontEnd* frontEnd() { return runtime().frontEnd(); }
 
-FrontEnd* frontEnd() { return installed; }
-
-void installFrontEnd(FrontEnd* frontEnd) { installed = frontEnd; }
+void installFrontEnd(FrontEnd* frontEnd) { runtime().installFrontEnd(frontEnd); }
 
 } // namespace rt

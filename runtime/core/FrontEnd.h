@@ -28,6 +28,8 @@ public:
     // closed. Must not return to the caller (a front end that returns is taken as having
     // stopped the program's threads; the runtime then unwinds the calling one).
     virtual void endProgram(int exitCode) = 0;
+    // MAIN, the first procedure, returned.
+    virtual void mainReturned() {}
 };
 
 // The installed front end; nullptr when none is.

@@ -6,15 +6,12 @@
 #include "FrontEnd.h"
 #include "LogicalThreads.h"
 #include "MessageBoxes.h"
+#include "Runtime.h"
 
 namespace rt {
 
 namespace {
-std::vector<std::function<void()>>& shutdownHooks()
-{
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
+std::vector<std::function<void()>>& shutdownHooks() { return runtime().shutdownHooks(); }
 } // namespace
 
 void halt(std::string_view text)

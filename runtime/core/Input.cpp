@@ -10,6 +10,7 @@
 #include "Picture.h"
 #include "Window.h"
 #include "WindowRegistry.h"
+#include "Runtime.h"
 
 namespace rt::input {
 
@@ -17,7 +18,7 @@ namespace {
 // The control `field` when the window takes input and the control is usable.
 Control* usable(Window& window, int field)
 {
-    if (!WindowRegistry::get().acceptsInput(window))
+    if (!runtime().windows().acceptsInput(window))
         return nullptr;
     Control* c = window.control(field);
     return c && c->enabled && !c->hidden ? c : nullptr;
@@ -76,7 +77,7 @@ int defaultButton(const Window& window)
 void chooseMenu(Window& window, int field)
 {
     BatonGuard guard;
-    if (!WindowRegistry::get().acceptsInput(window))
+    if (!runtime().windows().acceptsInput(window))
         return;
     if (window.menuEntry(field))
         window.post(Event::Accepted, field);
@@ -237,25 +238,25 @@ void focus(Window& window, int field)
 void activate(Window& window)
 {
     BatonGuard guard;
-    if (window.isOpen() && !MessageBoxes::get().pendingFor(window.ownerThread()))
-        WindowRegistry::get().activate(window);
+    if (window.isOpen() && !runtime().messageBoxes().pendingFor(window.ownerThread()))
+        runtime().windows().activate(window);
 }
 
 void activateFrame(Window& frame, Window* shown)
 {
     BatonGuard guard;
-    const Window* active = WindowRegistry::get().activeWindow();
+    const Window* active = runtime().windows().activeWindow();
     if (active && active->isOpen() && active->type() == WindowType::Document)
         return;
     Window& chosen = shown && shown->isOpen() ? *shown : frame;
-    if (chosen.isOpen() && !MessageBoxes::get().pendingFor(chosen.ownerThread()))
-        WindowRegistry::get().activate(chosen);
+    if (chosen.isOpen() && !runtime().messageBoxes().pendingFor(chosen.ownerThread()))
+        runtime().windows().activate(chosen);
 }
 
 void closeBox(Window& window)
 {
     BatonGuard guard;
-    if (WindowRegistry::get().acceptsInput(window))
+    if (runtime().windows().acceptsInput(window))
         window.post(Event::CloseWindow);
 }
 
@@ -298,7 +299,7 @@ void scrollClient(Window& window, int bar, int position)
 void answer(int id, int button)
 {
     BatonGuard guard;
-    MessageBoxes::get().answer(id, button);
+    runtime().messageBoxes().answer(id, button);
 }
 
 } // namespace rt::input

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "FrontEnd.h"
+#include "Runtime.h"
+
 namespace rt {
 
 struct LogicalThread {
@@ -31,15 +34,9 @@ struct StartContext {
 };
 } // namespace
 
-LogicalThreads& LogicalThreads::get()
-{
-    static LogicalThreads* instance = new LogicalThreads; // never destroyed: threads may outlive main()
-    return *instance;
-}
-
 int start(Procedure procedure, std::size_t stackBytes)
 {
-    return LogicalThreads::get().start(std::move(procedure), stackBytes);
+    return runtime().threads().start(std::move(procedure), stackBytes);
 }
 
 int thread() { return tlThread ? tlThread->number : 0; }
@@ -47,7 +44,7 @@ int thread() { return tlThread ? tlThread->number : 0; }
 void* LogicalThreads::run(void* arg)
 {
     std::unique_ptr<StartContext> ctx(static_cast<StartContext*>(arg));
-    LogicalThreads& threads = get();
+    LogicalThreads& threads = runtime().threads();
     std::unique_lock<std::mutex> lock(threads.baton_); // take the baton before running
     tlThread = ctx->thread;
     tlLock = &lock;
@@ -68,8 +65,9 @@ void LogicalThreads::finished(LogicalThread& thread)
 {
     thread.state = LogicalThread::State::Finished;
     reapFinished();
-    if (thread.number == 1 && onProgramEnd)
-        onProgramEnd();
+    if (thread.number == 1)
+        if (FrontEnd* fe = frontEnd())
+            fe->mainReturned();
     idleCv_.notify_all();
 }
 
@@ -234,7 +232,7 @@ thread_local int tlGuardDepth = 0;
 BatonGuard::BatonGuard()
 {
     if (tlGuardDepth++ == 0)
-        lock_ = std::unique_lock<std::mutex>(LogicalThreads::get().baton());
+        lock_ = std::unique_lock<std::mutex>(runtime().threads().baton());
 }
 
 BatonGuard::~BatonGuard() { --tlGuardDepth; }

@@ -102,10 +102,9 @@ decltype(auto) withoutBaton(Call&& call)
 
 struct LogicalThread;
 
+// Owned by the Runtime (rt::runtime().threads()).
 class LogicalThreads {
 public:
-    static LogicalThreads& get();
-
     std::mutex& baton() { return baton_; }
 
     int start(Procedure procedure, std::size_t stackBytes);
@@ -129,10 +128,8 @@ public:
     // numbering starts again at 1. `forget` runs under the baton once they are gone.
     void shutdown(const std::function<void()>& forget);
 
-    // Called when MAIN, the first procedure, returns.
-    std::function<void()> onProgramEnd;
-
 private:
+    friend class Runtime;
     LogicalThreads() = default;
     friend class WithoutBaton;
     static void* run(void* start);

@@ -5,14 +5,9 @@
 #include "Events.h"
 #include "FrontEnd.h"
 #include "LogicalThreads.h"
+#include "Runtime.h"
 
 namespace rt {
-
-MessageBoxes& MessageBoxes::get()
-{
-    static MessageBoxes* instance = new MessageBoxes; // never destroyed: threads may outlive main()
-    return *instance;
-}
 
 MessageRequest* MessageBoxes::pendingFor(int thread) const
 {
@@ -33,7 +28,7 @@ int MessageBoxes::ask(MessageRequest& request)
     } remove{pending_, &request};
     if (FrontEnd* fe = frontEnd())
         fe->messageRequested(request);
-    LogicalThreads::get().waitUntil([&request] { return request.answered; });
+    runtime().threads().waitUntil([&request] { return request.answered; });
     return request.answer;
 }
 
@@ -43,7 +38,7 @@ void MessageBoxes::answer(int id, int button)
         if (m->id == id && !m->answered) {
             m->answer = button;
             m->answered = true;
-            LogicalThreads::get().notify(m->thread);
+            runtime().threads().notify(m->thread);
         }
 }
 
@@ -56,7 +51,7 @@ int message(std::string_view text, std::string_view caption, std::string_view ic
     request.buttons = buttons ? buttons : Button::Ok;
     request.defaultButton = defaultButton;
     request.thread = thread();
-    return MessageBoxes::get().ask(request);
+    return runtime().messageBoxes().ask(request);
 }
 
 } // namespace rt

@@ -25,10 +25,9 @@ struct MessageRequest {
 int message(std::string_view text, std::string_view caption = "", std::string_view icon = "",
             int buttons = 1, int defaultButton = 0);
 
+// Owned by the Runtime (rt::runtime().messageBoxes()).
 class MessageBoxes {
 public:
-    static MessageBoxes& get();
-
     // Pending message boxes, oldest first.
     const std::vector<MessageRequest*>& pending() const { return pending_; }
     // The box logical thread `thread` waits on; nullptr when none.
@@ -42,6 +41,7 @@ public:
     void clear() { pending_.clear(); }
 
 private:
+    friend class Runtime;
     MessageBoxes() = default;
 
     std::vector<MessageRequest*> pending_;

@@ -4,6 +4,7 @@
 
 #include "Window.h"
 #include "WindowRegistry.h"
+#include "Runtime.h"
 
 namespace win {
 
@@ -11,14 +12,14 @@ namespace {
 // The window whose client area is `hwnd`, or null.
 rt::Window* clientAreaOwner(HWND hwnd)
 {
-    rt::Window* w = rt::WindowRegistry::get().byHandle(hwnd);
+    rt::Window* w = rt::runtime().windows().byHandle(hwnd);
     return w && w->clientHandle() == hwnd ? w : nullptr;
 }
 } // namespace
 
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam)
 {
-    rt::Window* w = rt::WindowRegistry::get().byHandle(parent);
+    rt::Window* w = rt::runtime().windows().byHandle(parent);
     if (!w || w->handle() != parent || !proc)
         return 0;
     if (w->clientHandle() != 0)
@@ -31,7 +32,7 @@ int GetClassName(HWND hwnd, char* buffer, int size)
     if (!buffer || size <= 0)
         return 0;
     std::memset(buffer, 0, static_cast<std::size_t>(size));
-    rt::Window* w = rt::WindowRegistry::get().byHandle(hwnd);
+    rt::Window* w = rt::runtime().windows().byHandle(hwnd);
     if (!w)
         return 0;
     const char* name = w->clientHandle() == hwnd ? ClientAreaClass

@@ -9,6 +9,7 @@
 #include "Image.h"
 #include "LogicalThreads.h"
 #include "WindowRegistry.h"
+#include "Runtime.h"
 
 namespace rt {
 
@@ -47,7 +48,7 @@ std::unique_ptr<Window> Window::build(std::string_view moduleKey, std::string_vi
     w->controls_ = def.controls;
     for (auto& [use, binding] : bindings)
         w->bind(use, std::move(binding));
-    WindowRegistry& windows = WindowRegistry::get();
+    WindowRegistry& windows = runtime().windows();
     w->handle_ = windows.newHandle(*w);
     if (w->hscroll_ || w->vscroll_ || w->type_ == WindowType::Frame)
         w->clientHandle_ = windows.newHandle(*w);
@@ -69,7 +70,7 @@ Window::~Window()
 {
     if (open_)
         close();
-    WindowRegistry::get().destroyed(*this);
+    runtime().windows().destroyed(*this);
 }
 
 void Window::changed()
@@ -98,8 +99,8 @@ void Window::open()
             focus_ = c.field;
             break;
         }
-    nextTimerDue = Clock::get().now() + timer_;
-    WindowRegistry::get().opened(*this);
+    nextTimerDue_ = runtime().clock().now() + timer_;
+    runtime().windows().opened(*this);
 }
 
 void Window::close()
@@ -114,7 +115,7 @@ void Window::closeNow()
     open_ = false;
     loopEnded_ = true;
     queue_.clear();
-    WindowRegistry::get().closed(*this);
+    runtime().windows().closed(*this);
 }
 
 // ---- event loop
@@ -124,12 +125,12 @@ bool Window::accept()
     if (hasCurrent_ && !cycled_)
         defaultProcessing(current_);
     else if (hasCurrent_ && open_ && (current_.code == Event::CloseWindow || current_.code == Event::CloseDown))
-        WindowRegistry::get().closeRefused(*this);
+        runtime().windows().closeRefused(*this);
     hasCurrent_ = false;
     cycled_ = false;
     if (loopEnded_ || !open_)
         return false;
-    LogicalThreads::get().waitUntil([this] { return !queue_.empty() || !open_; });
+    runtime().threads().waitUntil([this] { return !queue_.empty() || !open_; });
     if (!open_ || queue_.empty())
         return false;
     current_ = queue_.front();
@@ -147,7 +148,7 @@ void Window::post(int event, int field, int keyCode, int keyChar)
     e.keyChar = keyChar;
     queue_.push_back(e);
     if (thread_)
-        LogicalThreads::get().notify(thread_);
+        runtime().threads().notify(thread_);
 }
 
 bool Window::hasPending(int event) const
@@ -159,7 +160,7 @@ void Window::defaultProcessing(const EventRecord& e)
 {
     if (e.code == Event::CloseWindow || e.code == Event::CloseDown) {
         // The frame goes last: every other window is closed as its own close box would.
-        if (type_ == WindowType::Frame && WindowRegistry::get().closeOthersFirst(*this))
+        if (type_ == WindowType::Frame && runtime().windows().closeOthersFirst(*this))
             return;
         closeNow();
         return;
@@ -401,7 +402,7 @@ void Window::setRange(int field, int low, int high)
 void Window::setImage(int field, std::string_view file)
 {
     if (Control* c = control(field)) {
-        setPicture(*c, file, duX, duY);
+        setPicture(*c, file, duX_, duY_);
         changed();
     }
 }
@@ -440,7 +441,20 @@ void Window::setTitle(std::string_view title)
 void Window::setTimer(int centiseconds)
 {
     timer_ = centiseconds;
-    nextTimerDue = Clock::get().now() + centiseconds;
+    nextTimerDue_ = runtime().clock().now() + centiseconds;
+}
+
+bool Window::timerTurn(std::int64_t now)
+{
+    if (timer_ <= 0 || now < nextTimerDue_)
+        return false;
+    // The next turn is due a period after this one was due, not after it was seen: the front
+    // end's ticks and this clock's whole centiseconds drift against each other, and a tick seen
+    // a little late must not cost the next turn. After a longer stall the timer catches up by
+    // one turn, never in a burst.
+    const std::int64_t next = nextTimerDue_ + timer_;
+    nextTimerDue_ = next < now ? now : next;
+    return true;
 }
 
 std::string Window::statusText(int zone) const

@@ -131,21 +131,25 @@ public:
     const EventRecord& lastPosted() const { return queue_.back(); }
     EventRecord& lastPosted() { return queue_.back(); }
     void setFocusField(int field) { focus_ = field; changed(); }
-    void* frontEndData = nullptr; // the front end's own object for this window
-    // Pixels per dialog unit, set by the front end from the window font (headless: fixed).
-    double duX = 1.5, duY = 1.625;
-    // Timer bookkeeping of the runtime.
-    std::int64_t nextTimerDue = 0;
+    // Pixels per dialog unit, measured by the front end from the window font (headless: fixed).
+    double duX() const { return duX_; }
+    double duY() const { return duY_; }
     // Called by the runtime whenever a property changed.
     void changed();
 
 private:
+    friend class WindowMeasure;
+    friend class Clock;
     Window() = default;
+    // Is the window's timer due at `now`? Then its next turn is reckoned.
+    bool timerTurn(std::int64_t now);
     // Binds the control or check item named `use`; throws rt::DefinitionError when none is.
     void bind(const std::string& use, Binding binding);
     void defaultProcessing(const EventRecord& e);
     void closeNow();
 
+    double duX_ = 1.5, duY_ = 1.625;
+    std::int64_t nextTimerDue_ = 0;
     std::string moduleKey_, structure_;
     WindowType type_ = WindowType::Window;
     std::string title_;
@@ -171,6 +175,17 @@ private:
     int handle_ = 0;
     int clientHandle_ = 0;
     std::uint64_t revision_ = 0;
+};
+
+// What a front end tells a window it shows besides the user's input (rt::input): the pixels of
+// the window's dialog unit, measured from its font. Only front ends use it.
+class WindowMeasure {
+public:
+    static void setDialogUnits(Window& window, double x, double y)
+    {
+        window.duX_ = x;
+        window.duY_ = y;
+    }
 };
 
 } // namespace rt

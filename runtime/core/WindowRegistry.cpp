@@ -7,14 +7,9 @@
 #include "FrontEnd.h"
 #include "MessageBoxes.h"
 #include "Window.h"
+#include "Runtime.h"
 
 namespace rt {
-
-WindowRegistry& WindowRegistry::get()
-{
-    static WindowRegistry* instance = new WindowRegistry; // never destroyed: threads may outlive main()
-    return *instance;
-}
 
 void WindowRegistry::opened(Window& window)
 {
@@ -114,7 +109,7 @@ void WindowRegistry::activate(Window& window)
 
 bool WindowRegistry::acceptsInput(const Window& window) const
 {
-    if (!window.isOpen() || MessageBoxes::get().pendingFor(window.ownerThread()))
+    if (!window.isOpen() || runtime().messageBoxes().pendingFor(window.ownerThread()))
         return false;
     for (auto it = open_.rbegin(); it != open_.rend(); ++it)
         if ((*it)->ownerThread() == window.ownerThread())

@@ -10,10 +10,9 @@ namespace rt {
 
 class Window;
 
+// Owned by the Runtime (rt::runtime().windows()).
 class WindowRegistry {
 public:
-    static WindowRegistry& get();
-
     const std::vector<Window*>& openWindows() const { return open_; }
     Window* activeWindow() const { return active_; }
     Window* byHandle(int handle) const;
@@ -41,6 +40,7 @@ public:
     void closeRefused(const Window& window);
 
 private:
+    friend class Runtime;
     WindowRegistry() = default;
 
     void askTopWindowsToClose();

@@ -11,14 +11,13 @@
 #include "core/LogicalThreads.h"
 #include "files/FileDriver.h"
 #include "files/Record.h"
+#include "core/Runtime.h"
 
 namespace rt {
 
 using namespace files;
 
 namespace {
-std::mutex gDirectoryMutex;
-std::string gDirectory = ".";
 std::atomic<std::uint64_t> gNextFileId{1};
 std::atomic<std::uint64_t> gNextOpen{1};
 
@@ -106,7 +105,7 @@ void DataFile::Impl::validateDeclaration() const
 
 FileDriver& DataFile::Impl::boundDriver()
 {
-    Store& store = currentStore();
+    Store& store = runtime().part<StoreState>().current();
     if (!driver || (state->generation.load() == 0 && &driver->store() != &store))
         driver = store.driverFor(decl, FileIdentity{id, state, &writes});
     return *driver;
@@ -503,18 +502,9 @@ std::string DataFile::send(std::string_view command)
 
 void DataFile::onDamagedKeys(std::function<bool(DataFile&)> repair) { d_->repairKeys = std::move(repair); }
 
-void DataFile::setDirectory(const std::string& dir)
-{
-    std::lock_guard lock(gDirectoryMutex);
-    gDirectory = dir.empty() ? "." : dir;
-    bumpDirectoryGeneration();
-}
+void DataFile::setDirectory(const std::string& dir) { runtime().part<StoreState>().setDirectory(dir); }
 
-std::string DataFile::directory()
-{
-    std::lock_guard lock(gDirectoryMutex);
-    return gDirectory;
-}
+std::string DataFile::directory() { return runtime().part<StoreState>().directory(); }
 
 FileDriver* DataFileAccess::driver(DataFile& file) { return file.d_->driver.get(); }
 
@@ -530,7 +520,7 @@ struct ReadTogether::Held {
     explicit Held(Store& s) : store(s), whileRunning([&s] { s.endReads(); }) {}
 };
 
-ReadTogether::ReadTogether() : held_(std::make_unique<Held>(currentStore()))
+ReadTogether::ReadTogether() : held_(std::make_unique<Held>(runtime().part<StoreState>().current()))
 {
     held_->store.beginReads();
 }
@@ -571,7 +561,7 @@ void restoreCurrentRecords()
 
 Outcome<void> DataFileAccess::logout(int waitSeconds, const std::vector<DataFile*>& files)
 {
-    Store& store = !files.empty() && files.front()->d_->driver ? files.front()->d_->driver->store() : currentStore();
+    Store& store = !files.empty() && files.front()->d_->driver ? files.front()->d_->driver->store() : runtime().part<StoreState>().current();
     if (store.transaction() != TransactionState::None)
         return Error(Error::TransactionActive);
     std::vector<FileDriver*> drivers;
@@ -591,7 +581,7 @@ Outcome<void> DataFileAccess::logout(int waitSeconds, const std::vector<DataFile
 
 Outcome<void> DataFileAccess::commit()
 {
-    Outcome<void> committed = currentStore().commit();
+    Outcome<void> committed = runtime().part<StoreState>().current().commit();
     // A commit that fails has rolled back.
     if (!committed)
         restoreCurrentRecords();
@@ -602,7 +592,7 @@ Outcome<void> DataFileAccess::commit()
 Outcome<void> DataFileAccess::rollback()
 {
     restoreCurrentRecords();
-    return currentStore().rollback();
+    return runtime().part<StoreState>().current().rollback();
 }
 
 void logout(int waitSeconds, std::initializer_list<DataFile*> files)
@@ -614,7 +604,7 @@ void commit() { tell(DataFileAccess::commit()); }
 
 void rollback() { tell(DataFileAccess::rollback()); }
 
-bool inTransaction() { return currentStore().transaction() == TransactionState::Active; }
+bool inTransaction() { return runtime().part<StoreState>().current().transaction() == TransactionState::Active; }
 
 bool transactionConflict()
 {
@@ -623,7 +613,7 @@ bool transactionConflict()
     Error current(errorCode());
     if (current.code == Error::FileSystemError)
         current = Error::driver(fileError(), fileErrorCode());
-    return currentStore().conflicted(current);
+    return runtime().part<StoreState>().current().conflicted(current);
 }
 
 } // namespace rt

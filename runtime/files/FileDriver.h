@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Runtime.h"
 #include "files/Cursor.h"
 #include "files/DataFile.h"
 #include "files/Outcome.h"
@@ -114,14 +116,27 @@ public:
     virtual void endReads() {}
 };
 
-// The store the data files are opened in from now on (SQLite in the data directory unless
-// another was chosen).
-Store& currentStore();
-// Files opened, created or rebuilt from now on are in `store`; those open stay where they are.
-void useStore(Store& store);
+// What the data files keep for the whole run, owned by the runtime
+// (rt::runtime().part<StoreState>()): the store they are opened in and the data directory.
+class StoreState final : public RuntimePart {
+public:
+    // The store the data files are opened in from now on (SQLite in the data directory unless
+    // another was chosen).
+    Store& current() const;
+    // Files opened, created or rebuilt from now on are in `store`; those open stay where they are.
+    void use(Store& store) { store_ = &store; }
 
-// Bumped whenever the data directory changes: every connection into it is rebuilt on its next use.
-std::uint64_t directoryGeneration();
-void bumpDirectoryGeneration();
+    std::string directory() const;
+    void setDirectory(const std::string& dir);
+    // Bumped whenever the data directory changes: every connection into it is rebuilt on its
+    // next use.
+    std::uint64_t directoryGeneration() const { return directoryGeneration_.load(); }
+
+private:
+    std::atomic<Store*> store_{nullptr};
+    mutable std::mutex directoryMutex_;
+    std::string directory_ = ".";
+    std::atomic<std::uint64_t> directoryGeneration_{1};
+};
 
 } // namespace rt::files

@@ -18,6 +18,14 @@ namespace rt::files {
 namespace {
 std::atomic<std::uint64_t> gNextStorage{1};
 
+// The calling thread's connection to the SQLite files, made on its first use and gone with
+// the thread; reached only by the store and its files.
+ThreadConnection& connection()
+{
+    thread_local ThreadConnection threadConnection;
+    return threadConnection;
+}
+
 // Statement ids of a cursor: a kind, then the key (0 = file order) and the direction.
 enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate };
 // `nulls`: the anchor's components that hold no value, one bit each.
@@ -137,7 +145,7 @@ public:
     }
     Outcome<SqliteCursor*> sqliteCursor()
     {
-        return ThreadConnection::get().cursorFor(FileHandle{identity_.id, identity_.state, openedPath_});
+        return connection().cursorFor(FileHandle{identity_.id, identity_.state, openedPath_});
     }
 
 private:
@@ -155,7 +163,7 @@ private:
     template <typename MakeSql>
     Outcome<Statement*> prepared(Cursor& c, int id, MakeSql&& makeSql)
     {
-        return ThreadConnection::get().statement(static_cast<SqliteCursor&>(c), id, std::forward<MakeSql>(makeSql));
+        return connection().statement(static_cast<SqliteCursor&>(c), id, std::forward<MakeSql>(makeSql));
     }
 
     const FileDecl& decl_;
@@ -355,7 +363,7 @@ Outcome<void> SqliteFile::fetch(Cursor& cursor, Direction direction, int count)
         // A damaged page met on the way through a key: the keys need rebuilding.
         if (isCorruption(rc))
             return Error(Error::KeysInvalid);
-        return sqliteError(ThreadConnection::get().handle());
+        return sqliteError(connection().handle());
     }
     return {};
 }
@@ -373,7 +381,7 @@ Outcome<std::optional<Row>> SqliteFile::fetchRow(Cursor& cursor, std::int64_t ro
     if (rc != SQLITE_ROW) {
         if (rc == SQLITE_DONE)
             return std::optional<Row>();
-        return sqliteError(ThreadConnection::get().handle());
+        return sqliteError(connection().handle());
     }
     Outcome<Row> row = readRow(**s);
     if (!row)
@@ -389,15 +397,15 @@ Outcome<std::int64_t> SqliteFile::records(Cursor& cursor)
         return s.error();
     ResetGuard guard(**s);
     if ((*s)->step() != SQLITE_ROW)
-        return sqliteError(ThreadConnection::get().handle());
+        return sqliteError(connection().handle());
     return (*s)->columnInt(0);
 }
 
 Outcome<Written> SqliteFile::run(Statement& s) const
 {
-    ThreadConnection::get().pauseReads(); // a write never joins a run of reads
+    connection().pauseReads(); // a write never joins a run of reads
     ResetGuard guard(s);
-    sqlite3* db = ThreadConnection::get().handle();
+    sqlite3* db = connection().handle();
     if (s.step() != SQLITE_DONE)
         return sqliteError(db);
     return Written{sqlite3_changes(db) > 0, sqlite3_last_insert_rowid(db)};
@@ -464,7 +472,7 @@ Outcome<bool> SqliteFile::duplicate(Cursor& cursor, int key, const Values& value
     (*s)->bind(p, except);
     const int rc = (*s)->step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return sqliteError(ThreadConnection::get().handle());
+        return sqliteError(connection().handle());
     return rc == SQLITE_ROW;
 }
 
@@ -474,8 +482,8 @@ public:
     {
         return std::make_unique<SqliteFile>(decl, std::move(identity));
     }
-    TransactionState transaction() override { return ThreadConnection::get().transaction(); }
-    Outcome<void> mayWrite() override { return ThreadConnection::get().mayWrite(); }
+    TransactionState transaction() override { return connection().transaction(); }
+    Outcome<void> mayWrite() override { return connection().mayWrite(); }
     Outcome<void> begin(int waitSeconds, const std::vector<FileDriver*>& files) override
     {
         std::vector<ThreadConnection::TransactionFile> list;
@@ -488,13 +496,13 @@ public:
             }
             list.push_back(f.transactionFile(**c));
         }
-        return ThreadConnection::get().begin(waitSeconds, std::move(list));
+        return connection().begin(waitSeconds, std::move(list));
     }
-    void refuseBegin(const Error& why) override { ThreadConnection::get().refuseBegin(why); }
-    void beginReads() override { ThreadConnection::get().beginReads(); }
-    void endReads() override { ThreadConnection::get().endReads(); }
-    Outcome<void> commit() override { return ThreadConnection::get().commit(); }
-    Outcome<void> rollback() override { return ThreadConnection::get().rollback(); }
+    void refuseBegin(const Error& why) override { connection().refuseBegin(why); }
+    void beginReads() override { connection().beginReads(); }
+    void endReads() override { connection().endReads(); }
+    Outcome<void> commit() override { return connection().commit(); }
+    Outcome<void> rollback() override { return connection().rollback(); }
 };
 } // namespace
 

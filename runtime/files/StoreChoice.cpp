@@ -12,12 +12,11 @@
 #include "files/Postgres.h"
 #include "files/PostgresFile.h"
 #include "files/SqliteFile.h"
+#include "core/Runtime.h"
 
 namespace rt::files {
 
 namespace {
-std::atomic<Store*> gStore{nullptr};
-std::atomic<std::uint64_t> gDirectoryGeneration{1};
 
 // The password written into the connection string itself, if any.
 std::string ownPassword(const std::string& url)
@@ -64,16 +63,24 @@ Store& postgresStore(const std::string& url)
 }
 } // namespace
 
-Store& currentStore()
+Store& StoreState::current() const
 {
-    Store* store = gStore.load();
+    Store* store = store_.load();
     return store ? *store : sqliteStore();
 }
 
-void useStore(Store& store) { gStore = &store; }
+std::string StoreState::directory() const
+{
+    std::lock_guard lock(directoryMutex_);
+    return directory_;
+}
 
-std::uint64_t directoryGeneration() { return gDirectoryGeneration.load(); }
-void bumpDirectoryGeneration() { ++gDirectoryGeneration; }
+void StoreState::setDirectory(const std::string& dir)
+{
+    std::lock_guard lock(directoryMutex_);
+    directory_ = dir.empty() ? "." : dir;
+    ++directoryGeneration_;
+}
 
 bool holdsPassword(const std::string& url) { return !ownPassword(url).empty(); }
 
@@ -89,7 +96,7 @@ bool storeOutOfReach()
 bool chooseStore(const std::string& url, std::string& message)
 {
     if (url.empty()) {
-        useStore(sqliteStore());
+        runtime().part<StoreState>().use(sqliteStore());
         return true;
     }
     std::string problem;
@@ -106,7 +113,7 @@ bool chooseStore(const std::string& url, std::string& message)
         message = "Cannot reach the database server " + server + ": " + withoutPassword(why, url);
         return false;
     }
-    useStore(postgresStore(url));
+    runtime().part<StoreState>().use(postgresStore(url));
     return true;
 }
 

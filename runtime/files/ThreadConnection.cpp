@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/Runtime.h"
 
 namespace rt::files {
 
-ThreadConnection& ThreadConnection::get()
-{
-    thread_local ThreadConnection connection;
-    return connection;
-}
-
 bool ThreadConnection::connectionCurrent() const
 {
-    return db_.isOpen() && directoryGeneration_ == directoryGeneration() &&
+    return db_.isOpen() && directoryGeneration_ == runtime().part<StoreState>().directoryGeneration() &&
            mainState_->storage.load() == mainStorage_;
 }
 
@@ -39,7 +34,7 @@ Outcome<void> ThreadConnection::connect(const FileHandle& file)
     if (Outcome<void> opened = db_.open(file.path, OpenMode::ReadWrite); !opened)
         return opened;
     db_.setBusyTimeout(DefaultBusyMilliseconds);
-    directoryGeneration_ = directoryGeneration();
+    directoryGeneration_ = runtime().part<StoreState>().directoryGeneration();
     mainId_ = file.id;
     mainState_ = file.state;
     mainStorage_ = file.state->storage.load();

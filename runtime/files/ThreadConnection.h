@@ -47,10 +47,9 @@ struct FileHandle {
 };
 
 
+// Each thread's own is the SQLite store's (SqliteFile.cpp), reached only by the store and its files.
 class ThreadConnection final : public ThreadTransaction {
 public:
-    static ThreadConnection& get();
-
     // The thread's cursor on `file`, attached and ready; an error when the file is not open or
     // cannot be reached.
     Outcome<SqliteCursor*> cursorFor(const FileHandle& file);

@@ -24,15 +24,12 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     QApplication app(argc, argv);
     takeIdentity(identity);
     app.setQuitOnLastWindowClosed(false); // the program ends when its first procedure returns
-    auto frontEnd = std::make_unique<QtFrontEnd>();
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
     // box belongs to their procedure), which would cancel the end after a halt.
-    frontEnd->onQuit = [] { QCoreApplication::exit(0); };
+    auto frontEnd = std::make_unique<QtFrontEnd>([] { QCoreApplication::exit(0); });
     EndOnSignals sessionEnd([] { QCoreApplication::exit(0); });
-    LogicalThreads& threads = LogicalThreads::get();
     {
         BatonGuard guard;
-        threads.onProgramEnd = [fe = frontEnd.get()] { fe->requestQuit(); };
         rt::start(std::move(mainProcedure));
     }
     QTimer timers;
@@ -44,7 +41,6 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
     const std::optional<int> halted = frontEnd->haltCode();
     {
         BatonGuard guard;
-        threads.onProgramEnd = nullptr;
         installFrontEnd(nullptr);
     }
     // After a halt the halting thread waits for good and the files are closed already: the
@@ -59,7 +55,12 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
 
 void raiseFrame()
 {
-    if (QtFrontEnd* fe = QtFrontEnd::instance())
+    QtFrontEnd* fe = nullptr;
+    {
+        BatonGuard guard;
+        fe = dynamic_cast<QtFrontEnd*>(frontEnd());
+    }
+    if (fe)
         fe->raiseFrame();
 }
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSignalBlocker>
@@ -67,8 +68,7 @@ int pictureLength(const std::string& picture)
 
 void ControlLink::send(std::function<void(Window&, int)> action, WhileSyncing when) const
 {
-    if (QtFrontEnd* fe = QtFrontEnd::instance())
-        fe->deliver(handle_, [action = std::move(action), field = field_](Window& w) { action(w, field); }, when);
+    frontEnd_->deliver(handle_, [action = std::move(action), field = field_](Window& w) { action(w, field); }, when);
 }
 
 // ---- ControlWidget
@@ -395,11 +395,14 @@ QSize ImageControl::defaultSize(const Control& c, const Placing& placing) const
     return naturalSize();
 }
 
-void ImageControl::paintEvent(QPaintEvent*)
+void ImageControl::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A zoomed page is far larger than the window it scrolls in: only the part to be painted
+    // is drawn.
+    painter.setClipRect(event->rect());
     picture_.paint(painter, rect());
 }
 

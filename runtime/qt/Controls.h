@@ -16,7 +16,7 @@
 #include <string>
 
 #include "CharacterLimit.h"
-#include "QtFrontEnd.h"
+#include "ControlSink.h"
 #include "Resources.h"
 #include "core/Model.h"
 
@@ -25,14 +25,16 @@ namespace rt::qt {
 // Which control of which window a widget shows.
 class ControlLink {
 public:
-    ControlLink() = default;
-    ControlLink(int handle, int field) : handle_(handle), field_(field) {}
+    ControlLink(ControlSink& frontEnd, int handle, int field) : frontEnd_(&frontEnd), handle_(handle), field_(field) {}
     int handle() const { return handle_; }
     int field() const { return field_; }
     // Calls `action(window, field)` under the baton, if the window still exists.
     void send(std::function<void(Window&, int)> action, WhileSyncing when = WhileSyncing::Defer) const;
+    // The list shows `rows` rows.
+    void reportRows(int rows) const { frontEnd_->reportRows(handle_, field_, rows); }
 
 private:
+    ControlSink* frontEnd_;
     int handle_ = 0;
     int field_ = 0;
 };

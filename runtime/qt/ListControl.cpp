@@ -169,8 +169,7 @@ void ListControl::reportRows()
     if (rows == reportedRows_)
         return;
     reportedRows_ = rows;
-    if (QtFrontEnd* fe = QtFrontEnd::instance())
-        fe->reportRows(link_.handle(), link_.field(), rows);
+    link_.reportRows(rows);
 }
 
 void ListControl::resizeEvent(QResizeEvent*) { placeScrollBars(); }

@@ -20,24 +20,22 @@
 #include "core/Window.h"
 #include "core/WindowRegistry.h"
 #include "report/FontFallback.h"
+#include "core/Runtime.h"
 
 namespace rt::qt {
 
 namespace {
-QtFrontEnd* theFrontEnd = nullptr;
-
 // The window `handle` while it exists (under the baton).
 Window* windowOf(int handle)
 {
-    Window* w = WindowRegistry::get().byHandle(handle);
+    Window* w = runtime().windows().byHandle(handle);
     return w && w->handle() == handle ? w : nullptr;
 }
 } // namespace
 
-QtFrontEnd::QtFrontEnd()
-    : actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
+QtFrontEnd::QtFrontEnd(std::function<void()> quit)
+    : quit_(std::move(quit)), actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
 {
-    theFrontEnd = this;
     installAccessibility();
     installFontFallbacks();
     BatonGuard guard;
@@ -56,10 +54,7 @@ QtFrontEnd::~QtFrontEnd()
     actions_.reset();
     if (waitCursorShown_)
         QApplication::restoreOverrideCursor();
-    theFrontEnd = nullptr;
 }
-
-QtFrontEnd* QtFrontEnd::instance() { return theFrontEnd; }
 
 // ---- FrontEnd callbacks: note what changed, never touch a widget here
 
@@ -76,8 +71,7 @@ void QtFrontEnd::windowOpened(Window& window)
 {
     // The procedure goes on measuring (an image's natural size) before the view exists.
     const DialogUnits units = unitsOf(window.font());
-    window.duX = units.x();
-    window.duY = units.y();
+    WindowMeasure::setDialogUnits(window, units.x(), units.y());
     noteWindow(window);
 }
 void QtFrontEnd::windowClosed(Window& window) { noteWindow(window); }
@@ -116,14 +110,16 @@ void QtFrontEnd::endProgram(int exitCode)
     requestQuit();
     // This thread must never go on: it waits for good, giving the baton up so that the Qt
     // side can close down, and the process ends with the code runApplication returns.
-    LogicalThreads::get().waitUntil([] { return false; });
+    runtime().threads().waitUntil([] { return false; });
 }
+
+void QtFrontEnd::mainReturned() { requestQuit(); }
 
 void QtFrontEnd::requestQuit()
 {
     QMetaObject::invokeMethod(this, [this] {
-        if (onQuit)
-            onQuit();
+        if (quit_)
+            quit_();
     }, Qt::QueuedConnection);
 }
 
@@ -221,7 +217,7 @@ void QtFrontEnd::syncWindow(int handle)
 // Which windows take input, and which one is active, as the model has it now (under the baton).
 void QtFrontEnd::followModel()
 {
-    const WindowRegistry& windows = WindowRegistry::get();
+    const WindowRegistry& windows = runtime().windows();
     for (auto& [handle, view] : views_)
         if (Window* w = windowOf(handle))
             view->setAcceptsInput(windows.acceptsInput(*w));
@@ -242,7 +238,7 @@ void QtFrontEnd::tick()
         return;
     const QScopedValueRollback<bool> updating(syncing_, true);
     BatonGuard guard;
-    Clock::get().tickTimers();
+    runtime().clock().tickTimers();
     followModel();
 }
 
@@ -313,7 +309,7 @@ void QtFrontEnd::raiseFrame()
 QWidget* QtFrontEnd::messageParent(int thread) const
 {
     // Over the thread's top window, so the box shows where the user was working.
-    const auto& open = WindowRegistry::get().openWindows();
+    const auto& open = runtime().windows().openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if ((*it)->ownerThread() == thread)
             if (WindowView* v = view((*it)->handle()); v && v->type() == WindowType::Window)

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ControlSink.h"
 #include "MessageBox.h"
 #include "Resources.h"
 #include "core/FrontEnd.h"
@@ -40,23 +41,18 @@ class StandardActions;
 class WindowKeys;
 class WindowView;
 
-// What deliver() does with input that arrives while a sync is updating the widgets.
-enum class WhileSyncing {
-    Defer, // a real user action (an edit accepted as the focus left): deliver it after the sync
-    Drop,  // an echo of the sync's own change (a programmatic activation or focus move)
-};
-
-class QtFrontEnd : public QObject, public FrontEnd {
+class QtFrontEnd : public QObject, public FrontEnd, public ControlSink {
     Q_OBJECT
 public:
-    QtFrontEnd();           // installs itself as the runtime's front end
+    // Installs itself as the runtime's front end. `quit` runs on the Qt thread when the program
+    // must end (the first procedure returned, or a halt); without it the program's end is the
+    // caller's business (a test).
+    explicit QtFrontEnd(std::function<void()> quit = {});
     ~QtFrontEnd() override; // uninstalls itself
-
-    static QtFrontEnd* instance();
 
     // ---- Qt thread
     // Hands user input to the window `handle`; nothing when it is gone.
-    void deliver(int handle, std::function<void(Window&)> action, WhileSyncing when = WhileSyncing::Defer);
+    void deliver(int handle, std::function<void(Window&)> action, WhileSyncing when = WhileSyncing::Defer) override;
     bool syncing() const { return syncing_; }
     // Applies every change the procedures made since the last sync.
     void syncNow();
@@ -67,7 +63,7 @@ public:
     // again before the thread changes anything), and which one is active.
     void followInputStates();
     // Stores `rows` as the rows list `field` of window `handle` can show.
-    void reportRows(int handle, int field, int rows);
+    void reportRows(int handle, int field, int rows) override;
 
     // Pixels per dialog unit of a window font (any thread): one value per font for the whole
     // run, so what a procedure measures before its window is shown is what the window shows.
@@ -81,8 +77,6 @@ public:
 
     // Set once a procedure ended the program after a halt.
     std::optional<int> haltCode() const;
-    // Runs on the Qt thread when the program must end (the first procedure returned, or a halt).
-    std::function<void()> onQuit;
 
     // ---- FrontEnd (procedure threads, baton held)
     void windowOpened(Window& window) override;
@@ -92,6 +86,7 @@ public:
     void standardAction(Window& window, int action) override;
     void cursorChanged() override;
     void endProgram(int exitCode) override;
+    void mainReturned() override;
 
     // Ask the Qt thread to end the program (any thread).
     void requestQuit();
@@ -113,6 +108,7 @@ private:
     void applyCursor(const std::string& designator);
     void runDeferred();
 
+    std::function<void()> quit_;
     std::mutex unitsMutex_;
     std::map<std::tuple<std::string, int, int>, DialogUnits> units_;
     mutable std::mutex pendingMutex_;

@@ -29,6 +29,7 @@
 #include "core/Platform.h"
 #include "core/Window.h"
 #include "core/WindowRegistry.h"
+#include "core/Runtime.h"
 
 namespace rt::qt {
 
@@ -115,8 +116,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
 {
     units_ = frontEnd.unitsOf(window.font());
     // The procedures measure in dialog units of this window's font.
-    window.duX = units_.x();
-    window.duY = units_.y();
+    WindowMeasure::setDialogUnits(window, units_.x(), units_.y());
     buildContainer(window, frame);
     describeForReaders(window, top_, [this](int field) { return controlWidget(field); });
     sync(window);
@@ -242,7 +242,7 @@ void WindowView::buildBody(Window& window)
         slot.field = c.field;
         slot.type = c.type;
         slot.toolbar = c.toolbar && toolbar_;
-        slot.control = createControlWidget(c, ControlLink(handle_, c.field), units_, font_,
+        slot.control = createControlWidget(c, ControlLink(frontEnd_, handle_, c.field), units_, font_,
                                            slot.toolbar ? toolbar_ : content_);
         slot.widget = slot.control->widget();
         slots_.push_back(slot);
@@ -566,7 +566,7 @@ void WindowView::onActivated()
         const WindowView* doc = mdi_->activeSubWindow() ? of(mdi_->activeSubWindow()) : nullptr;
         const int shown = doc ? doc->handle() : 0;
         frontEnd_.deliver(handle_, [shown](Window& frame) {
-            input::activateFrame(frame, WindowRegistry::get().byHandle(shown));
+            input::activateFrame(frame, runtime().windows().byHandle(shown));
         }, WhileSyncing::Drop);
         // The document the model keeps active comes back in front of the one Qt picked.
         frontEnd_.followInputStates();

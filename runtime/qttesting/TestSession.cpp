@@ -6,6 +6,7 @@
 
 #include "qt/QtFrontEnd.h"
 #include "qt/WindowView.h"
+#include "core/Runtime.h"
 
 namespace rt::qt {
 
@@ -18,11 +19,7 @@ TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()), timer_(s
 TestSession::~TestSession()
 {
     timer_->stop();
-    {
-        BatonGuard guard;
-        installFrontEnd(nullptr);
-    }
-    shutdownThreads();
+    runtime().reset();
     frontEnd_.reset();
     QCoreApplication::processEvents();
 }
@@ -47,7 +44,7 @@ bool TestSession::settle(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool idle = false;
         {
-            LogicalThreads& threads = LogicalThreads::get();
+            LogicalThreads& threads = runtime().threads();
             std::unique_lock<std::mutex> lock(threads.baton());
             idle = threads.waitIdle(lock, 5);
         }

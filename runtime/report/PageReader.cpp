@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -135,7 +136,9 @@ public:
 
     void shape(const QRectF& bounds)
     {
-        const QRectF r = transform_.mapRect(bounds.normalized().adjusted(-stroke_, -stroke_, stroke_, stroke_)) & page_;
+        const QRectF drawn = transform_.mapRect(bounds.normalized().adjusted(-stroke_, -stroke_, stroke_, stroke_));
+        covered_ |= drawn;
+        const QRectF r = drawn & page_;
         double cost = filled_ ? r.width() * r.height() : 0;
         if (stroke_ > 0)
             cost += 2 * (r.width() + r.height()) * stroke_ * stretch();
@@ -148,6 +151,15 @@ public:
             throw Refused("a text drawn larger than the largest font");
         spend(static_cast<double>(s.size()) * side * side);
     }
+    // Where a text from `at` may put ink: no glyph is wider than one and a half of its size, nor
+    // reaches further than twice it above the baseline or once below.
+    void textAt(const QPointF& at, const QString& s)
+    {
+        const double size = fontPixels_;
+        covered_ |= transform_.mapRect(QRectF(at.x() - size, at.y() - 2 * size, (s.size() + 2) * size * 1.5, 3 * size));
+    }
+    // What the last command may cover on the page, in page units (null: a change of state).
+    QRectF takeCovered() { return std::exchange(covered_, QRectF()); }
 
 private:
     // The most the transform stretches any direction: its matrix's largest singular value.
@@ -171,6 +183,7 @@ private:
     double stroke_ = 1;
     double fontPixels_ = pageformat::startFontPixels;
     bool filled_ = false;
+    QRectF covered_;
 };
 
 class Decoder {
@@ -355,9 +368,15 @@ private:
         const QPointF at = in_.point();
         DrawText d{at, in_.utf8(in_.u32(), limit::textBytes)};
         ink_.text(d.text);
+        ink_.textAt(at, d.text);
         return d;
     }
 
+public:
+    // What the command just read may cover (see InkBudget::takeCovered).
+    QRectF covered() { return ink_.takeCovered(); }
+
+private:
     std::uint32_t shapes(std::uint32_t n)
     {
         shapes_ += n;
@@ -425,7 +444,24 @@ private:
 
 struct Page::Commands {
     std::vector<Command> list;
+    std::vector<QRectF> covers; // each command's, in page units; null for a change of state
 };
+
+namespace {
+// The part of the page the painter can show, in its current (page) units: its clip and its
+// device. Null when it cannot be told.
+QRectF visiblePart(const QPainter& painter)
+{
+    bool invertible = false;
+    const QTransform toPage = painter.deviceTransform().inverted(&invertible);
+    if (!invertible || !painter.device())
+        return {};
+    QRectF visible = toPage.mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    return visible;
+}
+} // namespace
 
 Page::Page() = default;
 Page::~Page() = default;
@@ -453,8 +489,11 @@ bool Page::read(const QByteArray& bytes, std::string* why)
         auto commands = std::make_unique<Commands>();
         commands->list.reserve(n);
         Decoder decode(in, QSize(static_cast<int>(w), static_cast<int>(h)));
-        for (std::uint32_t i = 0; i < n; ++i)
+        commands->covers.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
             commands->list.push_back(decode.next(static_cast<Op>(in.u8())));
+            commands->covers.push_back(decode.covered());
+        }
         if (in.remaining() != 0)
             throw Refused("bytes after the last command");
         commands_ = std::move(commands);
@@ -487,8 +526,16 @@ void Page::replay(QPainter& painter, const QRectF& target) const
     start.setPixelSize(static_cast<int>(pageformat::startFontPixels));
     painter.setFont(start); // not the target's: its size would not be the page's
     Player play(painter, painter.worldTransform());
-    for (const Command& c : commands_->list)
-        std::visit(play, c);
+    // Only what can be seen is drawn: a zoomed page in a small window draws a corner of it.
+    const QRectF visible = visiblePart(painter);
+    const double margin = 16; // mils: antialiasing and rounding at the edges
+    const QRectF shown = visible.isNull() ? QRectF() : visible.adjusted(-margin, -margin, margin, margin);
+    for (std::size_t i = 0; i < commands_->list.size(); ++i) {
+        const QRectF& covers = commands_->covers[i];
+        if (!shown.isNull() && !covers.isNull() && !covers.intersects(shown))
+            continue;
+        std::visit(play, commands_->list[i]);
+    }
     painter.restore();
 }
 

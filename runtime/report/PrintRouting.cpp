@@ -8,6 +8,7 @@
 
 #include "DocumentsFolder.h"
 #include "Printing.h"
+#include "core/Runtime.h"
 
 namespace rt::printing {
 
@@ -15,9 +16,9 @@ namespace {
 
 enum class Sink { SystemPrinter, Pdf };
 
-// Where printing goes, for the whole process. The Qt thread sets the choice while report
-// threads print, so the settings are guarded.
-struct Settings {
+// Where printing goes, for the whole process, owned by the runtime. The Qt thread sets the
+// choice while report threads print, so the settings are guarded.
+struct Settings final : RuntimePart {
     std::mutex mutex;
     Sink sink = Sink::SystemPrinter;
     QString pdfPath;
@@ -29,11 +30,7 @@ struct Settings {
     int jobs = 0;
 };
 
-Settings& settings()
-{
-    static Settings s;
-    return s;
-}
+Settings& settings() { return runtime().part<Settings>(); }
 
 // From the units the paper is defined in (inches for US papers, millimetres for ISO ones),
 // which QPageSize keeps exactly, unlike its sizes in points.

@@ -6,6 +6,7 @@
 #include "core/FixedText.h"
 #include "core/MessageBoxes.h"
 #include "core/WindowRegistry.h"
+#include "core/Runtime.h"
 
 namespace rt::testing {
 
@@ -16,17 +17,10 @@ constexpr int settleTimeoutMs = 20000;
 Headless::Headless()
 {
     installFrontEnd(this);
-    Clock::get().useManual(true);
-    LogicalThreads::get().onProgramEnd = [this] { programEnded_ = true; };
+    runtime().clock().useManual(true);
 }
 
-Headless::~Headless()
-{
-    shutdownThreads();
-    LogicalThreads::get().onProgramEnd = nullptr;
-    installFrontEnd(nullptr);
-    Clock::get().useManual(false);
-}
+Headless::~Headless() { runtime().reset(); }
 
 int Headless::start(Procedure procedure)
 {
@@ -41,7 +35,7 @@ int Headless::start(Procedure procedure)
 
 void Headless::settle()
 {
-    LogicalThreads& threads = LogicalThreads::get();
+    LogicalThreads& threads = runtime().threads();
     std::unique_lock<std::mutex> lock(threads.baton());
     if (!threads.waitIdle(lock, settleTimeoutMs))
         throw std::runtime_error("the program did not settle: a procedure never waited again");
@@ -49,21 +43,21 @@ void Headless::settle()
 
 void Headless::advance(int centiseconds)
 {
-    LogicalThreads& threads = LogicalThreads::get();
+    LogicalThreads& threads = runtime().threads();
     for (int i = 0; i < centiseconds; ++i) {
         std::unique_lock<std::mutex> lock(threads.baton());
-        Clock::get().advance(1);
-        Clock::get().tickTimers();
+        runtime().clock().advance(1);
+        runtime().clock().tickTimers();
         if (!threads.waitIdle(lock, settleTimeoutMs))
             throw std::runtime_error("the program did not settle after a timer tick");
     }
 }
 
-std::vector<Window*> Headless::windows() const { return WindowRegistry::get().openWindows(); }
+std::vector<Window*> Headless::windows() const { return runtime().windows().openWindows(); }
 
 Window* Headless::window(std::string_view structure) const
 {
-    const auto& open = WindowRegistry::get().openWindows();
+    const auto& open = runtime().windows().openWindows();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if ((*it)->structure() == structure)
             return *it;
@@ -73,12 +67,12 @@ Window* Headless::window(std::string_view structure) const
 int Headless::count(std::string_view structure) const
 {
     int n = 0;
-    for (Window* w : WindowRegistry::get().openWindows())
+    for (Window* w : runtime().windows().openWindows())
         n += w->structure() == structure;
     return n;
 }
 
-Window* Headless::active() const { return WindowRegistry::get().activeWindow(); }
+Window* Headless::active() const { return runtime().windows().activeWindow(); }
 
 std::vector<std::string> Headless::listRows(const Window& window, int field) const
 {
@@ -98,7 +92,7 @@ std::vector<std::string> Headless::listRows(const Window& window, int field) con
 
 const MessageRequest* Headless::messageBox() const
 {
-    const auto& m = MessageBoxes::get().pending();
+    const auto& m = runtime().messageBoxes().pending();
     for (const MessageRequest* r : m)
         if (!r->answered)
             return r;
@@ -151,12 +145,12 @@ void Headless::standardAction(Window& window, int action)
 
 void Headless::endProgram(int) { halted_ = true; }
 
+void Headless::mainReturned() { programEnded_ = true; }
+
 void Headless::windowOpened(Window& window)
 {
-    if (units_) {
-        window.duX = units_->first;
-        window.duY = units_->second;
-    }
+    if (units_)
+        WindowMeasure::setDialogUnits(window, units_->first, units_->second);
 }
 
 } // namespace rt::testing

@@ -29,7 +29,7 @@ struct ShownMessage {
 class Headless : public FrontEnd {
 public:
     Headless();   // installs itself with a manual clock at 0
-    ~Headless() override; // ends every logical thread still running
+    ~Headless() override; // puts the runtime back as a run starts (rt::Runtime::reset)
 
     // ---- running the program
     // Starts `procedure` on a new logical thread and waits until the program settles.
@@ -88,6 +88,7 @@ public:
     void standardAction(Window& window, int action) override;
     void cursorChanged() override {}
     void endProgram(int exitCode) override;
+    void mainReturned() override;
 
 private:
     std::vector<ShownMessage> shown_;

@@ -30,6 +30,7 @@
 #include "qt/ListControl.h"
 #include "qt/Application.h"
 #include "qttesting/TestSession.h"
+#include "core/Runtime.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(DesktopQtTest, EditMenuCutsCopiesAndPastesInTheFormsFocusedField)
     // The variable follows what the field shows.
     EXPECT_TRUE(qt.waitUntil([&] {
         rt::Window* form = nullptr;
-        for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+        for (rt::Window* w : rt::runtime().windows().openWindows())
             form = w->structure() == PersonForm ? w : form;
         return form && QString::fromStdString(form->text(form->fieldOf("?NPD:NAME"))).trimmed() ==
                            ("Zed " + original.mid(5)).trimmed();
@@ -231,7 +232,7 @@ TEST_F(DesktopQtTest, TileLeavesEveryDocumentWhollyInsideTheWorkArea)
     frame->findChild<QAction*>("?BROWSENAMEITEM")->trigger();
     ASSERT_TRUE(qt.waitUntil([] {
         int browses = 0;
-        for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+        for (rt::Window* w : rt::runtime().windows().openWindows())
             browses += w->structure() == Browse;
         return browses == 2;
     }));

@@ -10,13 +10,18 @@
 
 #include "app/Entry.h"
 #include "app/SingleInstance.h"
+#include "core/LogicalThreads.h"
 #include "qt/QtFrontEnd.h"
 
 namespace {
 
 QMainWindow* frameWidget()
 {
-    rt::qt::QtFrontEnd* frontEnd = rt::qt::QtFrontEnd::instance();
+    rt::qt::QtFrontEnd* frontEnd = nullptr;
+    {
+        rt::BatonGuard guard;
+        frontEnd = dynamic_cast<rt::qt::QtFrontEnd*>(rt::frontEnd());
+    }
     return frontEnd ? frontEnd->frame() : nullptr;
 }
 

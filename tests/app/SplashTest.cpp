@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 #include "core/Events.h"
+#include "core/Runtime.h"
 
 using namespace shelltest;
 
@@ -31,5 +32,5 @@ TEST_F(ShellTest, SplashClosesItselfAfterFiveSecondsWhateverTheUserDoes)
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
     EXPECT_TRUE(main.isOpen());
     EXPECT_EQ(ui.active(), &main);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 1); // only MAIN is left
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 1); // only MAIN is left
 }

@@ -49,7 +49,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
 
 rt::Window* previewWindow()
 {
-    for (rt::Window* w : rt::WindowRegistry::get().openWindows())
+    for (rt::Window* w : rt::runtime().windows().openWindows())
         if (w->structure() == PreviewStructure)
             return w;
     return nullptr;
@@ -83,8 +83,8 @@ std::vector<Outcome> clickWithTheMouse(PageImages& pages, Clicks at, double& duX
         return {};
     {
         rt::BatonGuard guard;
-        duX = previewWindow()->duX;
-        duY = previewWindow()->duY;
+        duX = previewWindow()->duX();
+        duY = previewWindow()->duY();
     }
     // The middle of a dialog unit, in the region's own pixels (the body is not scrolled yet).
     auto pixel = [&](int x, int y) { return QPoint(int((x + 0.5) * duX), int((y + 0.5) * duY)) - region->pos(); };
@@ -247,7 +247,7 @@ TEST(PreviewQt, ThePageKeepsItsOwnProportionsAtEveryZoomAndFit)
         double duY = 0;
         {
             rt::BatonGuard guard;
-            duY = previewWindow()->duY;
+            duY = previewWindow()->duY();
         }
 
         const std::vector<std::pair<std::string, std::function<void()>>> views = {

@@ -27,7 +27,7 @@ TEST_F(PreviewTest, EmptyListOpensNoWindowAndPrintsNothing)
     PageImages none(0);
     EXPECT_EQ(open(none), nullptr);
     EXPECT_EQ(result(), 2);
-    EXPECT_EQ(rt::WindowRegistry::get().openWindows().size(), 0u);
+    EXPECT_EQ(rt::runtime().windows().openWindows().size(), 0u);
 }
 
 TEST_F(PreviewTest, OpensOnPageOneFittedToTheWindowWidth)

@@ -18,6 +18,7 @@
 #include "data/Records.h"
 #include "reports/ReportRunner.h"
 #include "reports/Reports.h"
+#include "core/Runtime.h"
 
 namespace reports_test {
 namespace {
@@ -260,7 +261,7 @@ TEST_F(Envelope, CancelInTheQuestionLeavesEverythingAsItWas)
     EXPECT_EQ(responseAfter, responseBefore);
     EXPECT_TRUE(ui.progressSeen().empty()) << "no progress window was shown";
     EXPECT_EQ(jobsPrinted(), 0);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
 }
 
 TEST_F(Envelope, NoPrintsTwoEnvelopesForThePersonInTheBuffer)
@@ -274,7 +275,7 @@ TEST_F(Envelope, NoPrintsTwoEnvelopesForThePersonInTheBuffer)
     EXPECT_EQ(progress->position(zavo::ProgressWindow::PROGRESS_THERMOMETER).w, 0);
     EXPECT_EQ(zavo::peopleUseCount(), 1u);
     ui.advance(1);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
     EXPECT_EQ(responseAfter, RESP::COMPLETED);
     EXPECT_EQ(requestAfter, 0);
     ASSERT_EQ(jobsPrinted(), 1);
@@ -317,7 +318,7 @@ TEST_P(EnvelopePreview, YesShowsOnePageThatPrintsOnlyFromThePreview)
     EXPECT_EQ(preview->text(PAGECOUNT), "of  1");
     EXPECT_EQ(jobsPrinted(), 0);
     ui.press(*preview, GetParam().button);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
     EXPECT_EQ(responseAfter, RESP::COMPLETED);
     ASSERT_EQ(jobsPrinted(), GetParam().jobs);
     if (GetParam().jobs == 0)
@@ -339,7 +340,7 @@ TEST_F(Envelope, CancelBeforeTheFirstTickPrintsNothing)
     ui.answer(rt::Button::No);
     ui.press(*envelopeProgress(), zavo::ProgressWindow::PROGRESS_CANCEL);
     ui.advance(3);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
     EXPECT_EQ(responseAfter, RESP::CANCELLED);
     EXPECT_EQ(jobsPrinted(), 0);
 }

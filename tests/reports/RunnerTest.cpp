@@ -81,7 +81,7 @@ TEST_F(ReportTest, EmptyFileOpensNoReport)
     EXPECT_EQ(previewWindow(), nullptr);
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
     EXPECT_EQ(jobsPrinted(), 0);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
 }
 
 // The user ends the run before the first timer tick, when the first record has been read.
@@ -104,7 +104,7 @@ TEST_P(StopBeforeFirstTick, PrintsNothingAndOffersNoPreview)
     EXPECT_EQ(previewWindow(), nullptr);
     EXPECT_EQ(GLO::RESPONSE, RESP::CANCELLED);
     EXPECT_EQ(jobsPrinted(), 0);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    {
                                        rt::BatonGuard guard;
                                        rt::input::pressButton(w, PROGRESS_CANCEL);
-                                       rt::Clock::get().advance(1);
-                                       rt::Clock::get().tickTimers();
+                                       rt::runtime().clock().advance(1);
+                                       rt::runtime().clock().tickTimers();
                                    }
                                    ui.settle();
                                }}),
@@ -254,7 +254,7 @@ TEST_P(PreviewAnswers, PrintOnlyWhenThePreviewSaysSo)
         ui.type(*preview, PGSTOPRINT, c.pagesToPrint);
     ui.press(*preview, c.button);
     EXPECT_EQ(previewWindow(), nullptr);
-    EXPECT_EQ(rt::LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(rt::runtime().threads().liveThreads(), 0);
     EXPECT_EQ(GLO::RESPONSE, RESP::COMPLETED); // the report's own: it ran to the end
     EXPECT_FALSE(QFile::exists(image));
     EXPECT_EQ(pageImagesOnDisk(), 0) << "page images outlived the report";

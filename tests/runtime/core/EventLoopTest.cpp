@@ -9,6 +9,7 @@
 #include "core/LogicalThreads.h"
 #include "core/Events.h"
 #include "testing/Headless.h"
+#include "core/Runtime.h"
 
 using namespace rt;
 using rt::testing::Headless;
@@ -138,7 +139,7 @@ TEST(EventLoop, TimerFiresAfterItsPeriodAndCloseEndsTheLoop)
     ui.advance(1);
     EXPECT_TRUE(form.saw(Event::Timer));
     EXPECT_EQ(ui.count("FORM$WINDOW"), 0);
-    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(runtime().threads().liveThreads(), 0);
 }
 
 // The real front end ticks on its own timer, which drifts against the clock's centiseconds: a
@@ -163,8 +164,8 @@ TEST(EventLoop, ATickSeenLateCostsTheTimerNoTurn)
     auto tickAt = [&](std::int64_t t) {
         {
             BatonGuard hold;
-            Clock::get().advance(t - Clock::get().now());
-            Clock::get().tickTimers();
+            runtime().clock().advance(t - runtime().clock().now());
+            runtime().clock().tickTimers();
         }
         ui.settle();
     };

@@ -13,6 +13,7 @@
 
 #include "core/LogicalThreads.h"
 #include "testing/Headless.h"
+#include "core/Runtime.h"
 
 using namespace rt;
 using rt::testing::Headless;
@@ -32,7 +33,7 @@ long addressSpaceKiB()
 // Takes the baton as a front end does, within `deadline`; false if it could not.
 bool takeBatonWithin(std::chrono::milliseconds deadline)
 {
-    std::mutex& baton = LogicalThreads::get().baton();
+    std::mutex& baton = runtime().threads().baton();
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
         if (baton.try_lock()) {
@@ -59,8 +60,8 @@ TEST(Threads, FinishedThreadsGiveBackTheirStacks)
     const long grownMiB = (addressSpaceKiB() - before) / 1024;
     EXPECT_LT(grownMiB, 64) << "300 finished threads hold " << grownMiB << " MiB of address space";
     BatonGuard guard;
-    EXPECT_LE(LogicalThreads::get().unjoinedThreads(), 1);
-    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
+    EXPECT_LE(runtime().threads().unjoinedThreads(), 1);
+    EXPECT_EQ(runtime().threads().liveThreads(), 0);
 }
 
 TEST(Threads, WithoutBatonTheOthersRunAndTheThreadIsBusyUntilItTakesItBack)
@@ -85,7 +86,7 @@ TEST(Threads, WithoutBatonTheOthersRunAndTheThreadIsBusyUntilItTakesItBack)
     EXPECT_TRUE(takeBatonWithin(std::chrono::seconds(2))) << "the front end could not take the baton";
     {
         BatonGuard guard;
-        EXPECT_FALSE(LogicalThreads::get().idle()) << "a thread in a blocking call counts as idle";
+        EXPECT_FALSE(runtime().threads().idle()) << "a thread in a blocking call counts as idle";
         rt::start([&] { otherRan = true; });
     }
     {
@@ -103,5 +104,5 @@ TEST(Threads, WithoutBatonTheOthersRunAndTheThreadIsBusyUntilItTakesItBack)
     ui.settle();
     EXPECT_TRUE(backWithBaton);
     BatonGuard guard;
-    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
+    EXPECT_EQ(runtime().threads().liveThreads(), 0);
 }

@@ -160,6 +160,7 @@ TEST_P(TwoFiles, WaitingForAnotherStationsLockLetsTheWindowsGoOn)
     }
     const BatonWaits waits = watchBaton([&] { return over; }, std::chrono::seconds(30));
     ASSERT_TRUE(waits.over);
+    RecordProperty("longest_baton_wait_ms", static_cast<int>(waits.longest.count()));
     EXPECT_EQ(error, Error::FileSystemError) << "the other station's lock was not in the way";
     EXPECT_GE(waited.count(), 1500) << "the procedure did not wait for the lock";
     EXPECT_LT(waits.longest.count(), 100) << "the front end waited " << waits.longest.count()

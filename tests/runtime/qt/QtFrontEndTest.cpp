@@ -29,6 +29,7 @@
 #include "qttesting/TestSession.h"
 #include "testing/Headless.h"
 #include "TextWidths.h"
+#include "core/Runtime.h"
 
 namespace rt {
 // Events compare whole, for the checks below.
@@ -278,7 +279,7 @@ const std::vector<GestureCase>& gestureCases()
          [](TestSession& qt, Window&) { QTest::keyClick(widget<QAbstractSpinBox>(qt, Tools, "?PAGE"), Qt::Key_Up); }},
         {"region_clicked", Tools, [](Headless& h, Window& w) { h.click(w, REGION, 30, 20); },
          [](TestSession& qt, Window& w) {
-             const QPoint at(pixelIn(30, w.duX), pixelIn(20, w.duY));
+             const QPoint at(pixelIn(30, w.duX()), pixelIn(20, w.duY()));
              QTest::mouseClick(widget(qt, Tools, "?REGION"), Qt::LeftButton, {}, at);
          }},
         {"menu_item_chosen", Frame, [](Headless& h, Window& w) { h.choose(w, RUN); },
@@ -317,7 +318,7 @@ Outcome underQt(const GestureCase& c)
     {
         BatonGuard guard;
         from = procedure.seen.size();
-        w = WindowRegistry::get().activeWindow();
+        w = runtime().windows().activeWindow();
     }
     if (!w || !qt.window(c.structure))
         return {};
@@ -383,7 +384,7 @@ TEST(QtFrontEnd, ListReportsTheRowsItCanShow)
     ASSERT_NE(l, nullptr);
     auto modelRows = [&] {
         BatonGuard guard;
-        return WindowRegistry::get().activeWindow()->rowCount(LIST);
+        return runtime().windows().activeWindow()->rowCount(LIST);
     };
     const int tall = modelRows();
     EXPECT_EQ(tall, l->visibleRows());
@@ -412,8 +413,8 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = WindowRegistry::get().activeWindow()->duX;
-        duY = WindowRegistry::get().activeWindow()->duY;
+        duX = runtime().windows().activeWindow()->duX();
+        duY = runtime().windows().activeWindow()->duY();
     }
     // The window's units come from its font, as on the desktop.
     const QFontMetricsF fm(qt.window(Form)->font());
@@ -536,8 +537,8 @@ TEST(QtFrontEnd, CloseBoxClosesThroughTheProcedure)
     BatonGuard guard;
     EXPECT_TRUE(std::any_of(procedure.seen.begin(), procedure.seen.end(),
                             [](const EventRecord& e) { return e.code == Event::CloseWindow; }));
-    EXPECT_TRUE(WindowRegistry::get().openWindows().empty());
-    EXPECT_EQ(LogicalThreads::get().liveThreads(), 0);
+    EXPECT_TRUE(runtime().windows().openWindows().empty());
+    EXPECT_EQ(runtime().threads().liveThreads(), 0);
 }
 
 TEST(QtFrontEnd, CheckItemShowsItsVariable)
@@ -581,7 +582,7 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     int position = 0;
     {
         BatonGuard guard;
-        position = WindowRegistry::get().activeWindow()->scrollPos(0);
+        position = runtime().windows().activeWindow()->scrollPos(0);
     }
     EXPECT_NEAR(position, 128, 2); // half way, as far as the bar's steps allow
 
@@ -589,8 +590,8 @@ TEST(QtFrontEnd, ScrollingBodyMapsPositionsBothWays)
     double duX = 0, duY = 0;
     {
         BatonGuard guard;
-        duX = WindowRegistry::get().activeWindow()->duX;
-        duY = WindowRegistry::get().activeWindow()->duY;
+        duX = runtime().windows().activeWindow()->duX();
+        duY = runtime().windows().activeWindow()->duY();
     }
     QWidget* region = widget(qt, Tools, "?REGION");
     const QPoint inContent(pixelIn(150, duX), pixelIn(100, duY));

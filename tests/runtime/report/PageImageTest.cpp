@@ -150,6 +150,58 @@ TEST(Replay, StaysInsideThePaintersClip)
     EXPECT_EQ(reporttest::darkAlongRow(image, 120).last, 149) << "the caption is cut at the clip too";
 }
 
+// A part of a zoomed page (the window onto it, at a scroll offset) is drawn only where it can
+// be seen, and there exactly as the whole page is drawn: the texts, lines and boxes that reach
+// into it from outside included.
+TEST(Replay, ThePartInViewLooksAsTheWholePageDoesThere)
+{
+    pageimage::Folder folder;
+    const std::string path = folder.write(1, letter, [](QPainter& p) {
+        p.setFont(QFont("DejaVu Sans", 14));
+        for (int y = 300; y < 10800; y += 250) {
+            p.drawText(QPointF(500, y), QString("Person %1 on a long line of text that runs far").arg(y));
+            p.drawLine(QPointF(200, y + 40), QPointF(8300, y + 40));
+        }
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(3000, 4000, 2500, 2500));
+        p.rotate(30);
+        p.drawRect(QRectF(4000, 1000, 3000, 400));
+    });
+    Page page;
+    ASSERT_TRUE(pageimage::load(path, page));
+    const QRectF zoomed(0, 0, 8500 * 0.24, 11000 * 0.24); // 250 % on a 96-dpi screen
+    const QImage whole = [&] {
+        QImage image(zoomed.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        pageimage::replay(p, page, zoomed);
+        return image;
+    }();
+    const QRect views[] = {{700, 900, 640, 480}, {0, 0, 300, 200}, {1500, 2300, 540, 340}, {1020, 1000, 3, 400}};
+    for (const QRect& view : views) {
+        QImage part(view.size(), QImage::Format_RGB32);
+        part.fill(Qt::white);
+        {
+            QPainter p(&part);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-view.topLeft());
+            p.setClipRect(view);
+            pageimage::replay(p, page, zoomed);
+        }
+        // The raster engine may shade an edge a little otherwise under a clip; nothing more.
+        const QImage expected = whole.copy(view);
+        int differ = 0, fx = -1, fy = -1;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                if (std::abs(qGray(part.pixel(x, y)) - qGray(expected.pixel(x, y))) > 48 && differ++ == 0) {
+                    fx = x;
+                    fy = y;
+                }
+        EXPECT_EQ(differ, 0) << "view at " << view.x() << "," << view.y() << ": first at " << fx << "," << fy;
+    }
+}
+
 // PDF devices: a 1200-dpi QPdfWriter and a high-resolution QPrinter writing a PDF.
 enum class PdfDevice { Writer, Printer };
 void PrintTo(PdfDevice d, std::ostream* os)

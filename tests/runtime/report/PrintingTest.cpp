@@ -252,6 +252,7 @@ TEST_F(Printing, PrintingPreviewedPagesLetsTheWindowsGoOn)
     const BatonWaits waits = watchBaton([&] { return printed; }, std::chrono::seconds(120));
     ASSERT_TRUE(waits.over) << "300 pages did not print within two minutes";
     EXPECT_EQ(pages, 300);
+    RecordProperty("longest_baton_wait_ms", static_cast<int>(waits.longest.count()));
     EXPECT_LT(waits.longest.count(), 100) << "the front end waited " << waits.longest.count()
                                           << " ms for the baton while 300 pages printed (" << waits.waits << " waits)";
     report->close();
