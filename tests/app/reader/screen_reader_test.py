@@ -141,12 +141,18 @@ def read_browse(app):
     return browse, table_acc
 
 
-def pump_events(seconds):
+def pump_events_until(condition, timeout=5):
+    """Hands the reader the events the program sends until `condition` holds; returns whether
+    it did before `timeout` seconds (the caller then says what it heard)."""
     context = GLib.MainContext.default()
-    end = time.time() + seconds
-    while time.time() < end:
+    end = time.time() + timeout
+    while True:
         while context.pending():
             context.iteration(False)
+        if condition():
+            return True
+        if time.time() > end:
+            return False
         time.sleep(0.02)
 
 
@@ -165,10 +171,9 @@ def highlight_follows_keys(table_acc):
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     presses = shown + 1
-    for _ in range(presses):
+    for pressed in range(1, presses + 1):
         key("Down")
-        pump_events(0.15)
-    pump_events(0.5)
+        pump_events_until(lambda: len(heard) >= pressed)  # each Down announces the person it highlights
     pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
     names = [row[0] for row in people_in_name_order(presses + 1)][1:]
     check(heard == names, f"the reader heard {heard}, not {names}")
