@@ -121,4 +121,29 @@ bool nextRelationOf(std::int16_t familyNumber)
     return CHI.FAMILYNBR == familyNumber;
 }
 
+void startEmpty()
+{
+    for (rt::DataFile* f : {&peopleFile(), &relationsFile()}) {
+        f->close();
+        f->create();
+        if (rt::errorCode() == 0)
+            f->open();
+        if (rt::errorCode() != 0)
+            return;
+    }
+    rt::logout(2, {&peopleFile(), &relationsFile()});
+    for (rt::DataFile* f : {&relationsFile(), &peopleFile()}) {
+        f->set();
+        for (f->next(); rt::errorCode() == 0; f->next())
+            if (f->remove(), rt::errorCode() != 0) {
+                const int code = rt::errorCode();
+                const std::string text = rt::fileError(), driverCode = rt::fileErrorCode();
+                rt::rollback();
+                code == rt::Error::FileSystemError ? rt::setDriverError(text, driverCode) : rt::setError(code);
+                return;
+            }
+    }
+    rt::commit();
+}
+
 } // namespace zavo

@@ -25,6 +25,11 @@ void releaseRelationsFile();
 std::uint32_t peopleUseCount();
 std::uint32_t relationsUseCount();
 
+// Both files made where missing and emptied of every record, in one transaction, and left
+// open: a fresh start for the sample data and the tests (making a file that is there leaves it
+// as it is). Leaves the error of the step that failed.
+void startEmpty();
+
 // Reading one family's relations in name order: position on the first relation of
 // `familyNumber` (CHI cleared, its family number set, key order from the buffer), then read
 // them one by one. nextRelationOf is false at the first relation of another family (error 0),

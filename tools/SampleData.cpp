@@ -78,14 +78,9 @@ bool writeSampleData(const std::string& directory, std::int64_t people, std::uin
     rt::DataFile::setDirectory(directory);
     rt::DataFile& peopleFile = zavo::peopleFile();
     rt::DataFile& relationsFile = zavo::relationsFile();
-    for (rt::DataFile* f : {&peopleFile, &relationsFile}) {
-        f->close();
-        f->create();
-        if (ok())
-            f->open();
-        if (!ok())
-            return false;
-    }
+    zavo::startEmpty();
+    if (!ok())
+        return false;
     std::mt19937 random(seed);
     written = {};
     rt::files::BulkLoad load({&peopleFile, &relationsFile});

@@ -310,13 +310,10 @@ void seedPeople()
     if (!rt::files::chooseStore(gUrl, problem))
         throw std::runtime_error(problem);
     rt::DataFile& f = zavo::peopleFile();
-    f.create();
-    f.open();
+    zavo::startEmpty();
     if (rt::errorCode() != 0)
         throw std::runtime_error("cannot open the people: " + rt::fileError());
     rt::logout(2, {&f});
-    for (f.set(), f.next(); rt::errorCode() == 0; f.next())
-        f.remove();
     for (int s = 0; s < MostStations; ++s) {
         clear(NPD);
         rt::assignText(NPD.NAME, personName(s));

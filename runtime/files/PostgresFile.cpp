@@ -37,8 +37,8 @@ public:
     PgFile(PgStore& store, const FileDecl& decl, FileIdentity identity);
 
     Store& store() override;
-    Outcome<void> open(bool) override { return schema_.check(connection()); }
-    Outcome<void> create() override { return schema_.recreate(connection()); }
+    Outcome<void> open(bool readOnly) override { return schema_.check(connection(), readOnly); }
+    Outcome<void> create() override { return schema_.create(connection()); }
     Outcome<void> build() override { return schema_.rebuildIndexes(connection()); }
     std::string path() const override { return schema_.table(); }
     Outcome<std::int64_t> storedBytes() override;

@@ -8,6 +8,21 @@ namespace rt::files {
 namespace {
 constexpr char Upper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr char Lower[] = "abcdefghijklmnopqrstuvwxyz";
+// The program's record of its tables' layouts, one row a table, in the tables' schema.
+constexpr char Layouts[] = "zavodemo_layouts";
+
+// What a relation of another kind is, for the message that refuses it.
+std::string kindOf(char relkind)
+{
+    switch (relkind) {
+    case 'p': return "a partitioned table";
+    case 'v': return "a view";
+    case 'm': return "a materialized view";
+    case 'f': return "a foreign table";
+    case 'S': return "a sequence";
+    default: return "not a table";
+    }
+}
 
 // Runs `steps` in a transaction of their own: committed when they all succeed, rolled back
 // with the first failure's error otherwise.
@@ -107,19 +122,21 @@ std::string PgSchema::createTableSql() const
 
 // ---- checks
 
-Outcome<void> PgSchema::check(PgConnection& c)
+Outcome<void> PgSchema::check(PgConnection& c, bool readOnly)
 {
     const Outcome<std::string> oid = checkTable(c);
     if (!oid)
         return oid.error();
-    return checkIndexes(c, *oid);
+    if (Outcome<void> keys = checkIndexes(c, *oid); !keys)
+        return keys;
+    return checkRights(c, readOnly);
 }
 
 Outcome<std::string> PgSchema::checkTable(PgConnection& c)
 {
-    Outcome<PgResult> r = c.run("layout", "SELECT c.oid, coalesce(obj_description(c.oid, 'pg_class'), ''), n.nspname "
-                                          "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                          "WHERE c.oid = to_regclass($1) AND c.relkind = 'r'",
+    Outcome<PgResult> r = c.run("layout", "SELECT c.oid, coalesce(obj_description(c.oid, 'pg_class'), ''), n.nspname, "
+                                          "c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                          "WHERE c.oid = to_regclass($1)",
                                 {quoted(table_)});
     if (!r)
         return r.error();
@@ -128,7 +145,16 @@ Outcome<std::string> PgSchema::checkTable(PgConnection& c)
         return Error(Error::FileNotFound);
     const std::string oid = PQgetvalue(table, 0, 0);
     schema_ = PQgetvalue(table, 0, 2);
-    const bool described = layoutDescriptor() == PQgetvalue(table, 0, 1);
+    if (const char kind = PQgetvalue(table, 0, 3)[0]; kind != 'r')
+        return Error::driver(table_ + " is " + kindOf(kind) + ", which the program cannot use", "42809");
+    // The layout the program recorded; a table made before it kept its layout as the table's
+    // comment, which is recorded now.
+    const Outcome<std::optional<std::string>> recorded = recordedLayout(c);
+    if (!recorded)
+        return recorded.error();
+    bool described = *recorded ? **recorded == layoutDescriptor() : layoutDescriptor() == PQgetvalue(table, 0, 1);
+    if (described && !*recorded)
+        (void)recordLayout(c); // a role that may not record it still uses the table
     Outcome<PgResult> found = c.run("columns",
                                     "SELECT attname, format_type(atttypid, atttypmod), attidentity, attnotnull "
                                     "FROM pg_attribute WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped "
@@ -153,7 +179,63 @@ Outcome<std::string> PgSchema::checkTable(PgConnection& c)
     return oid;
 }
 
-// The primary key and exactly the declared key indexes, each valid; else 46.
+Outcome<std::optional<std::string>> PgSchema::recordedLayout(PgConnection& c)
+{
+    Outcome<PgResult> present = c.run("layouts", "SELECT to_regclass($1) IS NOT NULL", {quoted(Layouts)});
+    if (!present)
+        return present.error();
+    if (std::string(PQgetvalue(present->get(), 0, 0)) != "t")
+        return std::optional<std::string>();
+    Outcome<PgResult> r = c.run("recorded", std::string("SELECT layout FROM ") + quoted(Layouts) + " WHERE file = $1",
+                                {table_});
+    if (!r)
+        return r.error();
+    if (PQntuples(r->get()) == 0)
+        return std::optional<std::string>();
+    return std::optional<std::string>(PQgetvalue(r->get(), 0, 0));
+}
+
+Outcome<void> PgSchema::recordLayout(PgConnection& c)
+{
+    for (const std::string& sql : {"CREATE TABLE IF NOT EXISTS " + quoted(Layouts) + " (file text PRIMARY KEY, layout text NOT NULL)",
+                                   "GRANT SELECT ON " + quoted(Layouts) + " TO PUBLIC"})
+        if (Outcome<void> made = c.exec(sql); !made)
+            return made;
+    return done(c.once("INSERT INTO " + quoted(Layouts) + " VALUES ($1, $2) ON CONFLICT (file) DO UPDATE SET layout = "
+                       "excluded.layout",
+                       {table_, layoutDescriptor()}));
+}
+
+// Each statement reads or writes nothing, but the server checks the role's rights on the table
+// for it all the same, and says which it lacks.
+Outcome<void> PgSchema::checkRights(PgConnection& c, bool readOnly) const
+{
+    const std::string t = quoted(table_), first = column(1);
+    std::string columns;
+    for (std::size_t f = 1; f <= decl_.fields.size(); ++f)
+        columns += (f > 1 ? ", " : "") + column(int(f));
+    std::vector<std::string> probes = {"SELECT 1 FROM " + t + " WHERE false"};
+    if (!readOnly) {
+        probes.push_back("INSERT INTO " + t + " (" + columns + ") SELECT " + columns + " FROM " + t + " WHERE false");
+        probes.push_back("UPDATE " + t + " SET " + first + " = " + first + " WHERE false");
+        probes.push_back("DELETE FROM " + t + " WHERE false");
+    }
+    for (const std::string& probe : probes)
+        if (Outcome<void> allowed = c.exec(probe); !allowed)
+            return allowed;
+    return {};
+}
+
+bool PgSchema::ownIndex(const std::string& name) const
+{
+    for (std::size_t k = 1; k <= decl_.keys.size(); ++k)
+        if (name == indexName(int(k)))
+            return true;
+    return false;
+}
+
+// The primary key and the declared key indexes, each valid and as made; else 46. Indexes of
+// other names are an administrator's, and none of the program's business.
 Outcome<void> PgSchema::checkIndexes(PgConnection& c, const std::string& oid) const
 {
     Outcome<PgResult> found = c.run("indexes",
@@ -165,7 +247,7 @@ Outcome<void> PgSchema::checkIndexes(PgConnection& c, const std::string& oid) co
         return found.error();
     PGresult* r = found->get();
     std::size_t matching = 0;
-    bool primary = false, foreign = false;
+    bool primary = false, broken = false;
     for (int i = 0; i < PQntuples(r); ++i) {
         const std::string name = PQgetvalue(r, i, 0), def = PQgetvalue(r, i, 3);
         const bool valid = std::string(PQgetvalue(r, i, 2)) == "t";
@@ -173,12 +255,14 @@ Outcome<void> PgSchema::checkIndexes(PgConnection& c, const std::string& oid) co
             primary = valid && def == "CREATE UNIQUE INDEX " + name + " ON " + schema_ + "." + table_ + " USING btree (id)";
             continue;
         }
+        if (!ownIndex(name))
+            continue;
         bool declared = false;
         for (std::size_t k = 1; k <= decl_.keys.size(); ++k)
             declared = declared || (valid && name == indexName(int(k)) && def == expectedIndexDef(int(k)));
-        declared ? ++matching : foreign = true;
+        declared ? ++matching : broken = true;
     }
-    if (!primary || foreign || matching != decl_.keys.size())
+    if (!primary || broken || matching != decl_.keys.size())
         return Error(Error::KeysInvalid);
     return {};
 }
@@ -193,14 +277,32 @@ Outcome<void> PgSchema::createIndexes(PgConnection& c) const
     return {};
 }
 
-Outcome<void> PgSchema::recreate(PgConnection& c)
+Outcome<void> PgSchema::create(PgConnection& c)
 {
     return transactionally(c, [&]() -> Outcome<void> {
-        for (const std::string& sql : {"DROP TABLE IF EXISTS " + quoted(table_), createTableSql(),
-                                       "COMMENT ON TABLE " + quoted(table_) + " IS '" + layoutDescriptor() + "'"})
-            if (Outcome<void> done = c.exec(sql); !done)
-                return done;
-        return createIndexes(c);
+        // One station at a time makes the tables of a schema; the others then find them made.
+        if (Outcome<void> locked = done(c.once("SELECT pg_advisory_xact_lock(hashtext('zavodemo tables of ' || "
+                                               "current_schema()))",
+                                               {}));
+            !locked)
+            return locked;
+        // Read from the catalogue itself: the name lookups' cache may not yet know of a table
+        // another station made while this one waited for the lock.
+        Outcome<PgResult> there = c.run("there",
+                                        "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                                        "c.relnamespace WHERE c.relname = $1 AND n.nspname = current_schema())",
+                                        {table_});
+        if (!there)
+            return there.error();
+        if (std::string(PQgetvalue(there->get(), 0, 0)) == "t")
+            return {};
+        // The comment tells older stations the layout too.
+        for (const std::string& sql : {createTableSql(), "COMMENT ON TABLE " + quoted(table_) + " IS '" + layoutDescriptor() + "'"})
+            if (Outcome<void> made = c.exec(sql); !made)
+                return made;
+        if (Outcome<void> keyed = createIndexes(c); !keyed)
+            return keyed;
+        return recordLayout(c);
     });
 }
 
@@ -211,22 +313,34 @@ Outcome<void> PgSchema::rebuildIndexes(PgConnection& c)
         if (!oid)
             return oid.error();
         Outcome<PgResult> found = c.run("ownindexes",
-                                        "SELECT ic.relname, i.indisprimary FROM pg_index i "
+                                        "SELECT ic.relname, i.indisprimary, i.indisvalid AND i.indisready, "
+                                        "pg_get_indexdef(i.indexrelid) FROM pg_index i "
                                         "JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = $1::oid",
                                         {*oid});
         if (!found)
             return found.error();
         PGresult* r = found->get();
+        bool keyed = false;
         for (int i = 0; i < PQntuples(r); ++i) {
-            const std::string name = quoted(PQgetvalue(r, i, 0));
+            const std::string name = PQgetvalue(r, i, 0);
             const bool primary = std::string(PQgetvalue(r, i, 1)) == "t";
-            if (Outcome<void> dropped =
-                    c.exec(primary ? "ALTER TABLE " + quoted(table_) + " DROP CONSTRAINT " + name : "DROP INDEX " + name);
+            const bool sound = std::string(PQgetvalue(r, i, 2)) == "t" &&
+                               std::string(PQgetvalue(r, i, 3)) ==
+                                   "CREATE UNIQUE INDEX " + name + " ON " + schema_ + "." + table_ + " USING btree (id)";
+            if (primary && sound) {
+                keyed = true;
+                continue;
+            }
+            if (!primary && !ownIndex(name))
+                continue; // an administrator's
+            if (Outcome<void> dropped = c.exec(primary ? "ALTER TABLE " + quoted(table_) + " DROP CONSTRAINT " + quoted(name)
+                                                       : "DROP INDEX " + quoted(name));
                 !dropped)
                 return dropped;
         }
-        if (Outcome<void> keyed = c.exec("ALTER TABLE " + quoted(table_) + " ADD PRIMARY KEY (id)"); !keyed)
-            return keyed;
+        if (!keyed)
+            if (Outcome<void> made = c.exec("ALTER TABLE " + quoted(table_) + " ADD PRIMARY KEY (id)"); !made)
+                return made;
         return createIndexes(c);
     });
 }

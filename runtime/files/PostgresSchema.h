@@ -1,8 +1,11 @@
 #pragma once
-// How a file declaration is stored on the server: the table's SQL, its layout descriptor (the
-// table's comment) and its key indexes, and the checks that a stored table still matches its
-// declaration.
+// How a file declaration is stored on the server: the table's SQL, its layout descriptor (a row
+// of the program's table "zavodemo_layouts", where an administrator's comment on the table
+// cannot clobber it) and its key indexes, and the checks that a stored table still matches its
+// declaration. The program never drops a table: a table it cannot use is refused and left as
+// it is, and an administrator's own indexes and comments are kept.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +35,16 @@ public:
     std::vector<std::string> keyTerms(int key) const;
 
     // The stored table against the declaration: it matches, or 2 (no table), 47 (layout
-    // differs), 46 (a key index missing, different or not valid) or 90 (the server's error).
-    Outcome<void> check(PgConnection& c);
-    // A fresh, empty table with its indexes, replacing whatever was stored, in a transaction
-    // of its own.
-    Outcome<void> recreate(PgConnection& c);
-    // The table's indexes dropped and the declared ones made, in a transaction of its own.
+    // differs), 46 (a key index missing, different or not valid) or 90 (the server's error:
+    // among them a relation that is no plain table, and rights the role lacks: reading, and
+    // writing unless `readOnly`).
+    Outcome<void> check(PgConnection& c, bool readOnly);
+    // The table with its indexes when there is none, in a transaction of its own that holds
+    // the program's lock on the schema's tables, so that stations starting together make it
+    // once. A table already there is left as it is.
+    Outcome<void> create(PgConnection& c);
+    // The program's own indexes dropped and made afresh, in a transaction of its own; other
+    // indexes of the table are left alone.
     Outcome<void> rebuildIndexes(PgConnection& c);
 
 private:
@@ -50,7 +57,12 @@ private:
 
     // The table's oid when it is of the declared layout.
     Outcome<std::string> checkTable(PgConnection& c);
+    // The layout the program recorded for the table; nullopt when it recorded none.
+    Outcome<std::optional<std::string>> recordedLayout(PgConnection& c);
+    Outcome<void> recordLayout(PgConnection& c);
     Outcome<void> checkIndexes(PgConnection& c, const std::string& oid) const;
+    Outcome<void> checkRights(PgConnection& c, bool readOnly) const;
+    bool ownIndex(const std::string& name) const;
     Outcome<void> createIndexes(PgConnection& c) const;
 
     const FileDecl& decl_;

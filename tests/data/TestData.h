@@ -21,15 +21,11 @@ struct Person {
     std::string addr1 = "1 High Street";
 };
 
-// Writes people and their relations into both files (created afresh) and leaves them closed,
+// Writes people and their relations into both files (emptied first) and leaves them closed,
 // so that the first procedure to use them opens them through the file check.
 inline void seed(const std::vector<Person>& people)
 {
-    for (rt::DataFile* f : {&zavo::peopleFile(), &zavo::relationsFile()}) {
-        f->close();
-        f->create();
-        f->open();
-    }
+    zavo::startEmpty();
     rt::logout(2, {&zavo::peopleFile(), &zavo::relationsFile()});
     for (const Person& p : people) {
         clear(NPD);

@@ -83,6 +83,14 @@ public:
         if (::write(in_, text.data(), text.size()) != ssize_t(text.size()))
             std::abort();
     }
+    // Ends the station's input (it finishes when it has read it all).
+    void endInput()
+    {
+        if (in_ >= 0) {
+            ::close(in_);
+            in_ = -1;
+        }
+    }
     // Lets the station finish and returns its exit status (as waitpid gives it).
     int finish()
     {

@@ -528,7 +528,8 @@ TEST_F(StoredTable, MissingOrDamagedKeysAreFoundAndRebuilt)
         {"missing index", "DROP INDEX items_key2"},
         {"index of other components", "DROP INDEX items_key1; CREATE INDEX items_key1 ON items (note, id)"},
         {"index folded another way", "DROP INDEX items_key1; CREATE INDEX items_key1 ON items (lower(name), id)"},
-        {"index not declared", "CREATE INDEX items_key3 ON items (note)"},
+        // An index of another name is an administrator's, and no damage (the tests with psql).
+        {"missing index beside another's", "CREATE INDEX by_note ON items (note); DROP INDEX items_key1"},
         {"index left invalid", "UPDATE pg_index SET indisvalid = false WHERE indexrelid = 'items_key1'::regclass"},
         {"no primary key", "ALTER TABLE items DROP CONSTRAINT items_pkey"},
     };
