@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "core/Errors.h"
 #include "core/Runtime.h"
+#include "core/Transitions.h"
 #include "core/Window.h"
 
 namespace zavo {
@@ -106,6 +108,8 @@ void PageList::quickScan(bool on)
 
 void PageList::showEmpty()
 {
+    assert(isEmpty() && "the list shows EMPTY only with no row in its page");
+    rt::transition(shown_, {Shown::Empty, Shown::Filled}, Shown::Empty);
     layout_.clearBuffer();
     window_->disable(layout_.listField);
     for (int field : layout_.disabledWhileEmpty)
@@ -114,6 +118,8 @@ void PageList::showEmpty()
 
 void PageList::showFilled(int row)
 {
+    assert(!isEmpty() && "the list shows FILLED only with rows in its page");
+    rt::transition(shown_, {Shown::Empty, Shown::Filled}, Shown::Filled);
     window_->enable(layout_.listField);
     row = std::clamp(row, 1, page_.count());
     highlight(row);
@@ -406,6 +412,7 @@ void PageList::refresh()
 
 rt::EndTurn PageList::handleListEvent(int event)
 {
+    assert(shown_ == (isEmpty() ? Shown::Empty : Shown::Filled) && "what the list shows is what its page holds");
     switch (event) {
     case rt::Event::NewSelection:
         newSelection();

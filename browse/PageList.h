@@ -139,6 +139,7 @@ private:
 
     Layout layout_;
     ProcedureState& state_;
+    enum class Shown { Empty, Filled } shown_ = Shown::Empty; // the diagram's state, as the window shows it
     rt::Window* window_ = nullptr;
     rt::Queue<PageRow> page_;
     int rowsWanted_ = 0;

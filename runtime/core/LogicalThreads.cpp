@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "FrontEnd.h"
 #include "Runtime.h"
+#include "Transitions.h"
 
 namespace rt {
 
@@ -48,7 +50,7 @@ void* LogicalThreads::run(void* arg)
     std::unique_lock<std::mutex> lock(threads.baton_); // take the baton before running
     tlThread = ctx->thread;
     tlLock = &lock;
-    ctx->thread->state = LogicalThread::State::Running;
+    transition(ctx->thread->state, {LogicalThread::State::Starting}, LogicalThread::State::Running);
     try {
         ctx->procedure();
     } catch (const Terminated&) {
@@ -63,7 +65,7 @@ void* LogicalThreads::run(void* arg)
 
 void LogicalThreads::finished(LogicalThread& thread)
 {
-    thread.state = LogicalThread::State::Finished;
+    transition(thread.state, {LogicalThread::State::Running}, LogicalThread::State::Finished);
     reapFinished();
     if (thread.number == 1)
         if (FrontEnd* fe = frontEnd())
@@ -138,11 +140,12 @@ void LogicalThreads::waitUntil(const std::function<bool()>& ready)
             return; // unwinding already: give the caller its default and go on unwinding
         throw Terminated{};
     }
+    assert(tlLock->owns_lock() && "a logical thread waits only while it holds the baton");
     self->ready = ready;
-    self->state = LogicalThread::State::Waiting;
+    transition(self->state, {LogicalThread::State::Running}, LogicalThread::State::Waiting);
     idleCv_.notify_all();
     self->cv.wait(*tlLock, [&] { return terminating_ || ready(); });
-    self->state = LogicalThread::State::Running;
+    transition(self->state, {LogicalThread::State::Waiting}, LogicalThread::State::Running);
     self->ready = nullptr;
     if (terminating_ && !ready() && std::uncaught_exceptions() == 0)
         throw Terminated{};
@@ -210,7 +213,7 @@ WithoutBaton::WithoutBaton()
     if (!self || !tlLock || !tlLock->owns_lock())
         return;
     lock_ = tlLock;
-    self->state = LogicalThread::State::Blocked;
+    transition(self->state, {LogicalThread::State::Running}, LogicalThread::State::Blocked);
     lock_->unlock();
 }
 
@@ -219,7 +222,7 @@ WithoutBaton::~WithoutBaton()
     if (!lock_)
         return;
     lock_->lock();
-    tlThread->state = LogicalThread::State::Running;
+    transition(tlThread->state, {LogicalThread::State::Blocked}, LogicalThread::State::Running);
 }
 
 // ---- the baton for front ends

@@ -1,6 +1,7 @@
 #include "files/ThreadTransaction.h"
 
 #include "core/Errors.h"
+#include "core/Transitions.h"
 
 namespace rt::files {
 
@@ -15,7 +16,7 @@ Outcome<void> ThreadTransaction::started(Outcome<void> work, std::vector<std::at
 {
     writes_ = std::move(writes);
     if (work) {
-        state_ = TransactionState::Active;
+        transition(state_, {TransactionState::None}, TransactionState::Active);
         return work;
     }
     (void)rollbackWork(); // the start's own failure is the one to tell
@@ -38,7 +39,7 @@ void ThreadTransaction::lost(const Error& why)
 
 void ThreadTransaction::enterFailed(const Error& why, bool lostWork)
 {
-    state_ = TransactionState::Failed;
+    transition(state_, {TransactionState::None, TransactionState::Active}, TransactionState::Failed);
     failure_ = why;
     lostWork_ = lostWork;
     if (lostWork)

@@ -3,12 +3,34 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <stdexcept>
 
+#include "core/LogicalThreads.h"
+#include "core/Window.h"
+#include "core/WindowRegistry.h"
 #include "qt/QtFrontEnd.h"
 #include "qt/WindowView.h"
 #include "core/Runtime.h"
 
 namespace rt::qt {
+
+namespace {
+
+// What keeps the program from settling, as a test failure tells it.
+std::string unsettledState(bool syncPending)
+{
+    BatonGuard guard;
+    const LogicalThreads& threads = runtime().threads();
+    std::string seen = std::to_string(threads.liveThreads()) + " logical threads live, ";
+    seen += threads.idle() ? "all waiting for an event" : "one still running or with an event to handle";
+    seen += syncPending ? "; the widgets not yet showing the model" : "";
+    seen += "; windows open:";
+    for (const Window* w : runtime().windows().openWindows())
+        seen += " " + w->structure() + " \"" + w->title() + "\"";
+    return seen;
+}
+
+} // namespace
 
 TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()), timer_(std::make_unique<QTimer>())
 {
@@ -31,7 +53,8 @@ int TestSession::start(Procedure procedure)
         BatonGuard guard;
         number = rt::start(std::move(procedure));
     }
-    settle();
+    if (!settle())
+        throw std::runtime_error("the procedure started did not settle: " + seen_);
     return number;
 }
 
@@ -55,6 +78,7 @@ bool TestSession::settle(int timeoutMs)
         if (quietRounds >= 2)
             return true;
     }
+    seen_ = "after " + std::to_string(timeoutMs) + " ms " + unsettledState(frontEnd_->hasPendingSync());
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/Runtime.h"
@@ -28,13 +29,16 @@ public:
     TestSession();  // installs the Qt front end
     ~TestSession(); // ends every logical thread, removes the windows
 
-    // Starts `procedure` on a new logical thread and settles.
+    // Starts `procedure` on a new logical thread and settles; throws std::runtime_error saying
+    // what was seen when it does not settle (the test fails with that text).
     int start(Procedure procedure);
     // Processes Qt events until every logical thread waits with nothing to do and the widgets
-    // show the model; false after `timeoutMs`.
-    bool settle(int timeoutMs = 5000);
+    // show the model; false after `timeoutMs`, with what was seen in seen().
+    [[nodiscard]] bool settle(int timeoutMs = 5000);
     // Processes Qt events until `condition` (read under the baton) holds; false after `timeoutMs`.
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    [[nodiscard]] bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // What the last settle that timed out saw: the logical threads, the front end, the windows.
+    const std::string& seen() const { return seen_; }
 
     // The top-level widget of the newest open window built from `structure`.
     QWidget* window(std::string_view structure) const;
@@ -50,6 +54,7 @@ public:
 private:
     std::unique_ptr<QtFrontEnd> frontEnd_;
     std::unique_ptr<QTimer> timer_;
+    std::string seen_;
 };
 
 } // namespace rt::qt

@@ -59,8 +59,8 @@ protected:
     rt::qt::ListControl* openBrowse()
     {
         frame->findChild<QAction*>("?BROWSENAMEITEM")->trigger();
-        qt.waitUntil([this] { return qt.window(Browse) != nullptr; });
-        qt.settle();
+        EXPECT_TRUE(qt.waitUntil([this] { return qt.window(Browse) != nullptr; })) << "the browse did not open";
+        EXPECT_TRUE(qt.settle()) << qt.seen();
         auto* list = qt.control<rt::qt::ListControl>(Browse, "?LIST");
         if (list)
             list->setFocus();
@@ -70,7 +70,7 @@ protected:
     {
         openBrowse();
         QTest::mouseClick(qt.control<QPushButton>(Browse, "?CHANGE"), Qt::LeftButton);
-        qt.settle();
+        EXPECT_TRUE(qt.settle()) << qt.seen();
         return qt.control<QLineEdit>(PersonForm, "?NPD:NAME");
     }
     // The name of the menu that is open now, empty when none is.
@@ -124,11 +124,11 @@ TEST_F(DesktopQtTest, AltWithoutSuchAControlOpensTheFramesMenuAndNeverTypes)
         name->setFocus();
         name->selectAll(); // typing would replace the whole name
         QTest::keyClick(name, c.key, Qt::AltModifier);
-        qt.settle();
+        EXPECT_TRUE(qt.settle()) << qt.seen();
         EXPECT_EQ(openMenu(), c.menu);
         EXPECT_EQ(name->text().toStdString(), before);
         closeMenu();
-        qt.settle();
+        EXPECT_TRUE(qt.settle()) << qt.seen();
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(DesktopQtTest, EditMenuCutsCopiesAndPastesInTheFormsFocusedField)
         frame->activateWindow();
         QApplication::setActiveWindow(frame);
         frame->findChild<QAction*>(item)->trigger();
-        qt.settle();
+        EXPECT_TRUE(qt.settle()) << qt.seen();
     };
     name->setFocus();
     name->selectAll();
@@ -318,7 +318,7 @@ TEST_F(DesktopQtTest, TheHelpWindowIsNotOwnedByTheFrameAndASecondStartLeavesItBe
     ASSERT_NE(contents, nullptr);
     const auto showHelp = [&] {
         contents->trigger();
-        qt.settle();
+        EXPECT_TRUE(qt.settle()) << qt.seen();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "ZavoHelp" && w->isVisible())
                 return w;

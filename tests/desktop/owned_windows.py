@@ -17,7 +17,8 @@ import tempfile
 import time
 import unittest
 
-from xwindows import clients, key, prop, run as x, title, window_titled
+from xwindows import (clients, closed, key, picture, popup_shown, prop, run as x, settled_stack, shows_a_change,
+                      title, wait_for, window_titled)
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -55,7 +56,6 @@ def eventually(condition, timeout=5.0):
 
 def click(px, py):
     x("xdotool", "mousemove", str(px), str(py), "click", "1")
-    time.sleep(0.5)
 
 
 class OwnedWindows(unittest.TestCase):
@@ -90,12 +90,12 @@ class OwnedWindows(unittest.TestCase):
         # are clear of every owned window, which open centred.
         click(1000, 740)
         click(900, 27)
-        eventually(lambda: active() == self.frame)
+        wait_for(lambda: active() == self.frame, "the frame to be active after a click on it")
 
     def second_start(self):
         second = subprocess.run([ARGS.program], cwd=self.data, capture_output=True, timeout=20)
         self.assertEqual(second.returncode, 0)
-        time.sleep(0.7)
+        settled_stack()  # the first copy has brought its frame forward
 
     def assert_above_frame(self, window, what):
         def holds():
@@ -130,8 +130,9 @@ class OwnedWindows(unittest.TestCase):
 
     def test_2_person_form(self):
         x("xdotool", "windowactivate", "--sync", hex(self.frame))
+        before = picture(self.frame)
         key("alt+b", "n")
-        time.sleep(1.5)  # the browse opens inside the frame, out of the window manager's sight
+        shows_a_change(self.frame, before, "the browse to open inside the frame")
         key("alt+c")
         form = window_titled("Update Record ...")
         self.click_frame()
@@ -149,7 +150,9 @@ class OwnedWindows(unittest.TestCase):
             x("xdotool", "windowactivate", "--sync", hex(form))
             key("ctrl+a")
             click(56, 27)  # the frame's Edit menu
+            wait_for(lambda: popup_shown(), "the Edit menu to open")
             key(item)
+            wait_for(lambda: popup_shown() is None, "the Edit menu to close")
         self.assertEqual(x("xclip", "-selection", "clipboard", "-o"), "Zed, Zoe")
 
         # The pasted name is unsaved typing: closing the form asks first; No drops it.
@@ -157,9 +160,7 @@ class OwnedWindows(unittest.TestCase):
         question = window_titled("Update Cancelled")
         x("xdotool", "windowactivate", "--sync", hex(question))
         key("alt+n")
-        deadline = time.time() + 5
-        while form in clients() and time.time() < deadline:
-            time.sleep(0.1)
+        closed(form)
         self.assertNotIn(form, clients())
 
     def test_3_message_box(self):
@@ -181,7 +182,7 @@ class OwnedWindows(unittest.TestCase):
         self.assert_above_frame(box, "the message box after a second start")
         self.shot("message-box-above-frame.png")
         x("wmctrl", "-i", "-c", hex(box))  # closing it is Cancel
-        time.sleep(0.5)
+        closed(box)
 
     def test_4_help_window(self):
         # The help is a window beside the program's, not one the frame owns: the frame comes in
@@ -192,15 +193,14 @@ class OwnedWindows(unittest.TestCase):
         self.assertNotIn(self.frame, owner_chain(help_window), "the help is not owned by the frame")
         self.click_frame()
         eventually(lambda: clients().index(self.frame) > clients().index(help_window))
-        time.sleep(0.7)  # the frame's activation raises what it owns: the help must stay behind
-        order = clients()
+        order = settled_stack()  # the frame's activation raises what it owns: the help must stay behind
         self.assertGreater(order.index(self.frame), order.index(help_window), "the frame is in front of the help")
         x("xdotool", "windowactivate", "--sync", hex(help_window))
         self.second_start()
         self.assertTrue(eventually(lambda: active() == self.frame), "a second start shows the frame")
         self.shot("frame-over-help.png")
         x("wmctrl", "-i", "-c", hex(help_window))
-        time.sleep(0.5)
+        closed(help_window)
 
     def test_5_progress_window(self):
         x("xdotool", "windowactivate", "--sync", hex(self.frame))

@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from xwindows import clients, key, run, title, window_titled
+from xwindows import clients, key, picture, run, shows_a_change, title, wait_for, window_titled
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -33,13 +33,18 @@ def gone(window, timeout=5.0):
 
 def type_text(text):
     run("xdotool", "type", "--delay", "40", text)
-    time.sleep(0.3)
+
+
+def clipboard():
+    return run("xclip", "-o", "-selection", "clipboard", check=False)
 
 
 def field_text():
-    """The text of the focused entry, through the clipboard."""
+    """The text of the focused entry, through the clipboard (emptied first, so that the copy is
+    seen when it arrives)."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="", text=True, check=True)
     key("ctrl+a", "ctrl+c")
-    return run("xclip", "-o", "-selection", "clipboard", check=False)
+    return wait_for(clipboard, "the focused entry's text on the clipboard")
 
 
 class ServerProgram(unittest.TestCase):
@@ -67,7 +72,8 @@ class ServerProgram(unittest.TestCase):
         except AssertionError:
             cls.tearDownClass()  # not run by unittest when the set-up fails
             raise
-        time.sleep(5.5)  # the splash closes itself
+        # The splash closes itself after its five seconds.
+        wait_for(lambda: clients() == [cls.frame], "the splash to close itself", timeout=15.0)
 
     @classmethod
     def tearDownClass(cls):
@@ -84,8 +90,9 @@ class ServerProgram(unittest.TestCase):
 
     def open_browse(self):
         run("xdotool", "windowactivate", "--sync", hex(self.frame))
+        before = picture(self.frame)
         key("alt+b", "n")
-        time.sleep(1.5)
+        shows_a_change(self.frame, before, "the browse to open inside the frame")
 
     @staticmethod
     def press_ok(form):
@@ -96,7 +103,6 @@ class ServerProgram(unittest.TestCase):
         width, height = int(size["WIDTH"]), int(size["HEIGHT"])
         run("xdotool", "mousemove", "--window", hex(form), str(width * 25 // 273), str(height * 102 // 128),
             "click", "1")
-        time.sleep(0.5)
 
     def test_0_a_store_that_cannot_be_used_ends_the_start_with_a_message(self):
         port = self.url.split("@")[1].split("/")[0].split(":")[1]

@@ -25,18 +25,80 @@ def title(window):
     return m.group(1) if m else ""
 
 
+def shown():
+    """The titles of the managed windows, bottom to top, for messages."""
+    return [title(w) for w in clients()]
+
+
+def wait_for(condition, what, timeout=10.0):
+    """Polls `condition` until it gives something true and returns that; fails, saying what it
+    waited for and which windows were shown, after `timeout` seconds."""
+    deadline = time.time() + timeout
+    while True:
+        found = condition()
+        if found:
+            return found
+        if time.time() > deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}; shown: {shown()}")
+        time.sleep(0.1)
+
+
 def window_titled(text, timeout=10.0, prefix=False, other_than=None):
     """The window titled `text` (or, with `prefix`, whose title starts with it), other than
     the window `other_than`."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for w in clients():
-            if w != other_than and (title(w) == text or (prefix and title(w).startswith(text))):
-                return w
-        time.sleep(0.1)
-    raise AssertionError(f"no window titled {text!r}; shown: {[title(w) for w in clients()]}")
+    def find():
+        return next((w for w in clients()
+                     if w != other_than and (title(w) == text or (prefix and title(w).startswith(text)))), None)
+    return wait_for(find, f"a window titled {text!r}", timeout)
+
+
+def closed(window, timeout=10.0):
+    """Waits until `window` is no longer shown."""
+    wait_for(lambda: window not in clients(), f"{title(window)!r} to close", timeout)
+
+
+def settled_stack(timeout=10.0):
+    """Waits until the stacking order and the active window stay the same for three polls in a
+    row (what the window manager does after an activation is done) and returns the order."""
+    seen = []
+
+    def steady():
+        seen.append((clients(), run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)))
+        return seen[-1][0] if len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3] else None
+    return wait_for(steady, "the windows to stay in one order", timeout)
+
+
+def picture(window):
+    """The window's pixels as the X server shows them."""
+    return subprocess.run(["import", "-window", hex(window), "rgb:-"], env=os.environ, capture_output=True,
+                          check=True).stdout
+
+
+def shows_a_change(window, before, what, timeout=10.0):
+    """Waits until `window` shows something other than the picture `before` and has stopped
+    changing (two pictures in a row alike): for what opens inside a window, out of the window
+    manager's sight."""
+    last = [None]
+
+    def changed_and_still():
+        now = picture(window)
+        done = now != before and now == last[0]
+        last[0] = now
+        return done
+    wait_for(changed_and_still, what, timeout)
+
+
+def popup_shown():
+    """A shown window of the program's that the window manager does not manage (it sets its own
+    place, as a menu does)."""
+    for w in re.findall(r"^\s+(0x[0-9a-f]+)", run("xwininfo", "-root", "-children"), re.M):
+        info = run("xwininfo", "-id", w, check=False)
+        if "Override Redirect State: yes" in info and "IsViewable" in info and "zavodemo" in prop(int(w, 16), "WM_CLASS"):
+            return int(w, 16)
+    return None
 
 
 def key(*keys):
+    """Types `keys` into the focused window. X delivers them in order, so what the program does
+    with them is waited for by what the caller expects to see."""
     run("xdotool", "key", "--delay", "120", *keys)
-    time.sleep(0.5)

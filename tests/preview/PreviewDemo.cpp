@@ -28,6 +28,15 @@
 
 namespace {
 
+// The demo stops, saying what it saw, when the program does not settle.
+bool settled(rt::qt::TestSession& qt)
+{
+    if (qt.settle())
+        return true;
+    std::fprintf(stderr, "preview demo: the program did not settle, %s\n", qt.seen().c_str());
+    return false;
+}
+
 void REPORTPREVIEW()
 {
     preview_test::PageImages pages(5);
@@ -57,7 +66,7 @@ int takeShots(int argc, char** argv, const QString& dir)
     rt::qt::TestSession qt;
     qt.start(DEMOMAIN);
     constexpr char preview[] = "PRINTPREVIEW$PREVIEWWINDOW";
-    if (!qt.waitUntil([&] { return qt.control(preview, "?IMAGEREGION") != nullptr; }) || !qt.settle())
+    if (!qt.waitUntil([&] { return qt.control(preview, "?IMAGEREGION") != nullptr; }) || !settled(qt))
         return 1;
     QWidget* frame = qt.window("MAIN$APPFRAME");
     QDir().mkpath(dir);
@@ -68,7 +77,8 @@ int takeShots(int argc, char** argv, const QString& dir)
     QWidget* page = qt.control(preview, "?ZOOMEDIMAGE");
     const QPoint corner = page->geometry().topRight() + QPoint(-8, 8) - region->pos();
     QTest::mouseClick(region, Qt::LeftButton, {}, corner);
-    qt.settle();
+    if (!settled(qt))
+        return 1;
     QScrollArea* body = qt.window(preview)->findChild<QScrollArea*>("ZavoScrollArea");
     std::printf("scrolled to %d of %d across, %d of %d down\n", body->horizontalScrollBar()->value(),
                 body->horizontalScrollBar()->maximum(), body->verticalScrollBar()->value(),
@@ -76,7 +86,8 @@ int takeShots(int argc, char** argv, const QString& dir)
     if (!save(frame, dir + "/preview-zoomed-corner.png"))
         return 1;
     QTest::mouseClick(qt.control(preview, "?FULLHEIGHT"), Qt::LeftButton);
-    qt.settle();
+    if (!settled(qt))
+        return 1;
     return save(frame, dir + "/preview-full-height.png") ? 0 : 1;
 }
 
