@@ -16,7 +16,7 @@ def check(condition, what):
     return condition
 
 
-def wait_for(probe, what, timeout=30):
+def wait_for(probe, what, timeout=20):
     end = time.time() + timeout
     while time.time() < end:
         try:
@@ -33,12 +33,18 @@ def children(acc):
     return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
 
 
-def find_all(acc, role, name=None, depth=10):
-    """The objects of `role` (named `name`) under `acc`; a table's cells are left out."""
-    found = [acc] if acc.getRole() == role and (name is None or acc.name == name) else []
-    if depth > 0 and acc.getRole() != pyatspi.ROLE_TABLE:
+def find_all(acc, role, name=None, depth=12):
+    """The objects of `role` (named `name`) under `acc`; a table's cells are read through its
+    table interface, not found here."""
+    found = []
+    if acc.getRole() == role and (name is None or acc.name == name):
+        found.append(acc)
+    if depth > 0 and role != pyatspi.ROLE_TABLE_CELL:
         for c in children(acc):
-            found += find_all(c, role, name, depth - 1)
+            if c.getRole() != pyatspi.ROLE_TABLE:
+                found += find_all(c, role, name, depth - 1)
+            elif role == pyatspi.ROLE_TABLE and (name is None or c.name == name):
+                found.append(c)
     return found
 
 

@@ -16,59 +16,11 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from atspi import APP_ID, check, children, failures, find, find_all, press, wait_for
+
 PROGRAM, DATA = sys.argv[1], sys.argv[2]
-APP_ID = "org.zavo.zavodemo"
 TOOL_BAR_BUTTONS = ["Fit to Width", "Fit to Height", "First Page", "Previous Page", "Next Page", "Last Page",
                     "Print", "Close"]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def wait_for(probe, what, timeout=20):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a reader; ask again
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    raise TimeoutError(f"timed out waiting for {what}")
-
-
-def children(acc):
-    return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
-
-
-def find_all(acc, role, name=None, depth=12):
-    found = []
-    if acc.getRole() == role and (name is None or acc.name == name):
-        found.append(acc)
-    if depth > 0 and role != pyatspi.ROLE_TABLE_CELL:
-        for c in children(acc):
-            if c.getRole() != pyatspi.ROLE_TABLE:  # a table's cells are read through its table interface
-                found += find_all(c, role, name, depth - 1)
-            elif role == pyatspi.ROLE_TABLE and (name is None or c.name == name):
-                found.append(c)
-    return found
-
-
-def find(acc, role, name=None):
-    hits = find_all(acc, role, name)
-    return hits[0] if hits else None
-
-
-def press(acc):
-    action = acc.queryAction()
-    names = [action.getName(i).lower() for i in range(action.nActions)]
-    action.doAction(names.index("press") if "press" in names else 0)
 
 
 def choose_menu_item(app, name):
