@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <stdexcept>
 
 #include "core/LogicalThreads.h"
@@ -32,15 +31,10 @@ std::string unsettledState(bool syncPending)
 
 } // namespace
 
-TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()), timer_(std::make_unique<QTimer>())
-{
-    QObject::connect(timer_.get(), &QTimer::timeout, frontEnd_.get(), &QtFrontEnd::tick);
-    timer_->start(10);
-}
+TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()) {}
 
 TestSession::~TestSession()
 {
-    timer_->stop();
     runtime().reset();
     frontEnd_.reset();
     QCoreApplication::processEvents();
