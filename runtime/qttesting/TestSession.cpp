@@ -67,8 +67,6 @@ bool TestSession::settle(int timeoutMs)
         }
         // Settled: nothing to do for two rounds running, so the widgets' own echoes are in too.
         quietRounds = idle && !frontEnd_->hasPendingSync() ? quietRounds + 1 : 0;
-        if (quietRounds > 0)
-            frontEnd_->followInputStates();
         if (quietRounds >= 2)
             return true;
     }
