@@ -340,25 +340,6 @@ QWidget* QtFrontEnd::ownerOf(const Window& window) const
     return frame();
 }
 
-void QtFrontEnd::expectActivation(QWidget* window)
-{
-    expected_ = window;
-    expectedSince_.start();
-}
-
-bool QtFrontEnd::activationOverruled(QWidget* window)
-{
-    // A window system that never activates the expected window (the user went elsewhere
-    // meanwhile) is followed again after a moment.
-    constexpr qint64 patienceMs = 1000;
-    if (!expected_ || expected_ == window || expectedSince_.elapsed() > patienceMs) {
-        expected_ = nullptr;
-        return false;
-    }
-    expected_->activateWindow();
-    return true;
-}
-
 // ---- message boxes
 
 QWidget* QtFrontEnd::messageParent(int thread) const

@@ -9,7 +9,6 @@
 // other way through deliver(), which looks the window up and calls rt::input under one hold
 // of the baton, so a window destroyed meanwhile simply gets nothing.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <atomic>
@@ -77,12 +76,6 @@ public:
     WindowView* viewOf(std::string_view structure) const;
     QMainWindow* frame() const;
     void raiseFrame();
-    // The model brought `window` forward: until the window system has activated it, an
-    // activation of another of the program's windows (the form a closing menu hands the
-    // keyboard back to, moments later) is the window system's echo, not the user's choice.
-    void expectActivation(QWidget* window);
-    // True when `window` was activated while another one is expected: that one is asked again.
-    bool activationOverruled(QWidget* window);
 
     // Set once a procedure ended the program after a halt.
     std::optional<int> haltCode() const;
@@ -132,8 +125,6 @@ private:
     std::vector<std::function<void()>> deferred_;
     std::map<int, std::unique_ptr<WindowView>> views_;
     int lastActive_ = 0;
-    QPointer<QWidget> expected_;
-    QElapsedTimer expectedSince_;
     bool waitCursorShown_ = false;
     std::atomic<int> haltCode_{-1};
     std::unique_ptr<StandardActions> actions_;

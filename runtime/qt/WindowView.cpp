@@ -545,7 +545,6 @@ void WindowView::bringForward()
         if (QWidget* frame = sub->window(); frame != sub && !frame->isActiveWindow()) {
             frame->raise();
             frame->activateWindow();
-            frontEnd_.expectActivation(frame);
         }
         if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
             sub->mdiArea()->setActiveSubWindow(sub);
@@ -553,7 +552,6 @@ void WindowView::bringForward()
     }
     top_->raise();
     top_->activateWindow();
-    frontEnd_.expectActivation(top_);
 }
 
 bool WindowView::inFront() const
@@ -577,7 +575,7 @@ void WindowView::onCloseBox()
 
 void WindowView::onActivated()
 {
-    if (frontEnd_.syncing() || frontEnd_.activationOverruled(top_->window()))
+    if (frontEnd_.syncing())
         return;
     if (mdi_) {
         // The frame stands for its active document, as the desktop gives that one the focus.
