@@ -1,7 +1,7 @@
 // Start-up as the user waits for it: from starting the process to the frame exposed on the
 // screen (the platform's first expose of its window), the program (zavodemo's entry, its data
 // files made at the first start) beside a bare QApplication showing an empty QMainWindow. Each
-// start is a fresh process of this program (`startup_bench --child program|bare`), timed from
+// start is a fresh process of this program (`startup_bench --child program|bare|bare-menus`), timed from
 // before its fork to the moment it sees its frame exposed.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <cstdio>
@@ -55,13 +57,20 @@ void watchForTheFrame()
     QCoreApplication::instance()->installEventFilter(watcher);
 }
 
-int bareChild(int argc, char** argv)
+// A bare QMainWindow; with `menus`, also the menu bar and status bar every real frame has (Qt's
+// menu bar asks the style for its icons, which makes Qt read every image-format plugin).
+int bareChild(int argc, char** argv, bool menus)
 {
     QApplication app(argc, argv);
     watchForTheFrame();
     QMainWindow frame;
     frame.setObjectName("MAIN$bare");
     frame.resize(800, 600);
+    if (menus) {
+        for (const char* title : {"&File", "&Edit", "&Browse", "&Reports", "&Window", "&Help"})
+            frame.menuBar()->addMenu(title)->addAction("Item");
+        frame.statusBar()->showMessage("Ready");
+    }
     frame.show();
     return app.exec();
 }
@@ -121,6 +130,9 @@ BENCHMARK(BM_StartUpToTheFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_BareMainWindowStartUp(benchmark::State& state) { startUp(state, "bare"); }
 BENCHMARK(BM_BareMainWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+void BM_BareMainWindowWithMenusStartUp(benchmark::State& state) { startUp(state, "bare-menus"); }
+BENCHMARK(BM_BareMainWindowWithMenusStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,7 +141,9 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
         char* childArgv[] = {argv[0], nullptr};
         int childArgc = 1;
-        return std::strcmp(argv[2], "bare") == 0 ? bareChild(childArgc, childArgv) : programChild(childArgc, childArgv);
+        if (std::strncmp(argv[2], "bare", 4) == 0)
+            return bareChild(childArgc, childArgv, std::strcmp(argv[2], "bare-menus") == 0);
+        return programChild(childArgc, childArgv);
     }
     selfPath = "/proc/self/exe";
     static std::string exe;

@@ -3,6 +3,11 @@
 // the first row of the name order read (the file), or the relations file opened and the
 // person's relations read (the form). Both should cost the same whatever the file's size. The
 // files are generated once and kept in /tmp/zavo-bench-files.
+//
+// BM_PeopleFileOpen is what a user waits for when a browse opens: the browse's own logical
+// thread starts, its connection opens the file, the file check runs and the first row of the
+// name order is read. BM_PeopleFileReopen is a use of the file again on a thread whose
+// connection already holds it open (a second use count), which the file's first use pays once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -67,16 +72,34 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql)
 
 // ---- the people file: first use (the file check's open) and the first read of the name order
 
+void readFirstPerson()
+{
+    zavo::usePeopleFile();
+    zavo::peopleFile().set(zavo::KEY_NAME());
+    zavo::peopleFile().next();
+    benchmark::DoNotOptimize(NPD.FAMILYNBR);
+    zavo::releasePeopleFile();
+}
+
 void BM_PeopleFileOpen(benchmark::State& state)
 {
     state.counters["first_open_ms"] = useFolder(state.range(0));
-    for (auto _ : state) {
-        zavo::usePeopleFile();
-        zavo::peopleFile().set(zavo::KEY_NAME());
-        zavo::peopleFile().next();
-        benchmark::DoNotOptimize(NPD.FAMILYNBR);
-        zavo::releasePeopleFile();
-    }
+    rt::testing::Headless ui;
+    int failed = 0;
+    for (auto _ : state)
+        ui.start([&failed] {
+            readFirstPerson();
+            failed += rt::errorCode() != 0;
+        });
+    if (failed != 0)
+        state.SkipWithError("the people file did not open");
+}
+
+void BM_PeopleFileReopen(benchmark::State& state)
+{
+    useFolder(state.range(0));
+    for (auto _ : state)
+        readFirstPerson();
     if (rt::errorCode() != 0)
         state.SkipWithError("the people file did not open");
 }
@@ -148,6 +171,7 @@ void BM_PersonFormOpen_Raw(benchmark::State& state)
     BENCHMARK(name##_Raw)->Arg(1000)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 SIZES(BM_PeopleFileOpen);
+BENCHMARK(BM_PeopleFileReopen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 SIZES(BM_PersonFormOpen);
 
 } // namespace

@@ -1,7 +1,10 @@
 // The people browse's page operations and the people update rule on the PostgreSQL store, on
-// 1,000 and 1,000,000 people, each beside the same statements sent through bare libpq in the
-// same run: opening (the initial fill), page down, to the bottom, a first-letter jump, a forced
-// refresh, and the update rule's transaction.
+// 1,000 and 1,000,000 people, each what the user waits for beside the minimal hand-written
+// equivalent through bare libpq in the same run: opening (the initial fill), page down, to the
+// bottom, a first-letter jump, a forced refresh, and the update rule's transaction. The plain
+// side of a page reads only what the page shows (the key and the four shown columns) by one
+// keyset seek on the name index from the row it showed last; the program's side is the browse's
+// page list with its window, as the user meets it.
 //
 // The server is a private cluster started for the run (tests/postgres/cluster.sh) and stopped
 // at its end, unless ZAVO_BENCH_DATABASE names one; the people are generated into a schema per
@@ -77,26 +80,27 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-// The same table through a bare libpq connection, with the statements the driver sends.
+// The same table through a bare libpq connection: a page is one keyset seek for the shown
+// columns; the update rule reads and writes the whole row.
 class Raw {
 public:
     explicit Raw(std::int64_t people) : conn_(PQconnectdb(gServer->urlFor("bench_" + std::to_string(people)).c_str())) {}
     ~Raw() { PQfinish(conn_); }
 
-    std::vector<RawRow> first(int rows) { return read("first", Select + " ORDER BY " + order(""), {std::to_string(rows)}); }
+    std::vector<RawRow> first(int rows) { return read("first", Shown + " ORDER BY " + order(""), {std::to_string(rows)}); }
     std::vector<RawRow> last(int rows)
     {
-        return read("last", Select + " ORDER BY " + order(" DESC"), {std::to_string(rows)});
+        return read("last", Shown + " ORDER BY " + order(" DESC"), {std::to_string(rows)});
     }
     std::vector<RawRow> after(const RawRow& anchor, int rows, bool inclusive = false)
     {
         return read(inclusive ? "from" : "after",
-                    Select + " WHERE (" + Fold + ", id) " + (inclusive ? ">=" : ">") + " ($2, $3) ORDER BY " + order(""),
+                    Shown + " WHERE (" + Fold + ", id) " + (inclusive ? ">=" : ">") + " ($2, $3) ORDER BY " + order(""),
                     {std::to_string(rows), lowerAscii(anchor.name), anchor.id});
     }
     std::vector<RawRow> before(const RawRow& anchor, int rows)
     {
-        return read("before", Select + " WHERE (" + Fold + ", id) < ($2, $3) ORDER BY " + order(" DESC"),
+        return read("before", Shown + " WHERE (" + Fold + ", id) < ($2, $3) ORDER BY " + order(" DESC"),
                     {std::to_string(rows), lowerAscii(anchor.name), anchor.id});
     }
     std::vector<RawRow> fromName(const std::string& name, int rows)
@@ -118,6 +122,7 @@ public:
 
 private:
     const std::string Select = "SELECT id, name, addr1, addr2, addr3, familynbr FROM zavodem1";
+    const std::string Shown = "SELECT id, name, addr1, addr2, addr3 FROM zavodem1";
     static std::string order(const char* direction)
     {
         return Fold + direction + ", id" + direction + " LIMIT $1";
@@ -134,10 +139,10 @@ private:
             values.push_back(p.c_str());
         PGresult* r = PQexecPrepared(conn_, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
         std::vector<RawRow> rows;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQnfields(r) == 6)
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQnfields(r) >= 5)
             for (int i = 0; i < PQntuples(r); ++i)
                 rows.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2), PQgetvalue(r, i, 3),
-                                PQgetvalue(r, i, 4), PQgetvalue(r, i, 5)});
+                                PQgetvalue(r, i, 4), PQnfields(r) > 5 ? PQgetvalue(r, i, 5) : ""});
         else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
             throw std::runtime_error(PQresultErrorMessage(r));
         PQclear(r);

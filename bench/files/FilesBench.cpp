@@ -17,6 +17,7 @@
 #include "core/FixedText.h"
 #include "data/Files.h"
 #include "data/Records.h"
+#include "files/Sqlite.h"
 
 namespace {
 
@@ -234,6 +235,25 @@ void UpdateRule_Driver(benchmark::State& state)
     openFiles(state.range(0));
     bench::updateRule(state, savedPositions());
 }
+
+// The same with the durability the program had before: SQLite's FULL, which leaves the
+// journal's removal unsynced in its folder. Beside UpdateRule_Driver (EXTRA), what a change
+// that survives a power loss costs.
+void UpdateRule_DriverUnsyncedRemoval(benchmark::State& state)
+{
+    openFiles(state.range(0));
+    auto reopen = [] { // the thread's connection is made afresh, with the durability chosen
+        zavo::peopleFile().close();
+        rt::DataFile::setDirectory(rt::DataFile::directory());
+        zavo::peopleFile().open();
+    };
+    rt::files::useDurability(rt::files::Durability::Full);
+    reopen();
+    bench::updateRule(state, savedPositions());
+    rt::files::useDurability(rt::files::Durability::Extra);
+    reopen();
+}
+BENCHMARK(UpdateRule_DriverUnsyncedRemoval)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void UpdateRule_Sqlite(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -144,44 +145,43 @@ BENCHMARK(BM_BareDrawPictureZoomed)->Unit(benchmark::kMillisecond);
 // of the same page drawn with the same painter.
 constexpr QRect windowOntoPage(500, 800, 1000, 700);
 
+// Paints the window onto the zoomed page of `size` as the image control's paint event does;
+// `draw` draws the page into the whole zoomed rectangle.
+void paintWindow(QImage& window, QSize size, const std::function<void(QPainter&)>& draw)
+{
+    QPainter painter(&window);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-windowOntoPage.topLeft());
+    painter.setClipRect(windowOntoPage);
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    draw(painter);
+    painter.end();
+    benchmark::DoNotOptimize(window.constBits());
+}
+
 void BM_ShowPageZoomedInAWindow(benchmark::State& state)
 {
-    const std::string file = lists().firstFile();
     const QSize size = zoomedPixels();
     rt::Page page;
-    rt::pageimage::load(file, page);
+    rt::pageimage::load(lists().firstFile(), page);
     QImage window(windowOntoPage.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&window);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-windowOntoPage.topLeft());
-        painter.setClipRect(windowOntoPage);
-        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        rt::pageimage::replay(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
-        painter.end();
-        benchmark::DoNotOptimize(window.constBits());
-    }
+    for (auto _ : state)
+        paintWindow(window, size, [&](QPainter& p) { rt::pageimage::replay(p, page, QRectF(QPointF(0, 0), QSizeF(size))); });
 }
 BENCHMARK(BM_ShowPageZoomedInAWindow)->Unit(benchmark::kMillisecond);
 
 void BM_BareDrawPictureZoomedInAWindow(benchmark::State& state)
 {
+    const QSize size = zoomedPixels();
     QPicture picture;
     picture.load(lists().bareFile());
-    const QSize size = zoomedPixels();
+    const QRect bounds = picture.boundingRect();
     QImage window(windowOntoPage.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&window);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-windowOntoPage.topLeft());
-        painter.setClipRect(windowOntoPage);
-        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        const QRect bounds = picture.boundingRect();
-        painter.scale(double(size.width()) / bounds.width(), double(size.height()) / bounds.height());
-        painter.drawPicture(0, 0, picture);
-        painter.end();
-        benchmark::DoNotOptimize(window.constBits());
-    }
+    for (auto _ : state)
+        paintWindow(window, size, [&](QPainter& p) {
+            p.scale(double(size.width()) / bounds.width(), double(size.height()) / bounds.height());
+            p.drawPicture(0, 0, picture);
+        });
 }
 BENCHMARK(BM_BareDrawPictureZoomedInAWindow)->Unit(benchmark::kMillisecond);
 

@@ -111,7 +111,9 @@ public:
 
     // ---- the file as a whole (process-wide)
     void open(int access = SharedReadWrite); // 2 missing, 46 keys invalid, 47 layout differs, 52 open
-    void create();                           // an empty file with the declared record and keys
+    // An empty file with the declared record and keys; on the server a table already there is
+    // left as it is (another station may have made it and saved work in it meanwhile).
+    void create();
     void close();
     bool isOpen() const;
     void build();                            // rebuilds the keys (recreates the indexes)

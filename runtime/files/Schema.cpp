@@ -40,6 +40,15 @@ Schema::Schema(const FileDecl& decl) : decl_(decl)
         columns_ += quoted(f.name);
     }
     descriptor_ = decl.driver + ";" + decl.name + ";" + std::to_string(decl.declaredRecordSize()) + fields;
+    wideDescriptor_ = descriptor_ + ";characters:UTF-8";
+}
+
+bool Schema::needsCharacterWidths(const char* record) const
+{
+    for (const FieldDecl& f : decl_.fields)
+        if (f.type == FieldType::Text && clippedText(record + f.offset, f.bytes()).size() > f.width)
+            return true;
+    return false;
 }
 
 std::string Schema::column(int fieldNumber) const { return quoted(decl_.fields.at(fieldNumber - 1).name); }
@@ -114,7 +123,7 @@ Outcome<void> Schema::checkLayout(Connection& db) const
         if (!stored)
             return stored.error();
     }
-    if (!*stored || **stored != descriptor_)
+    if (!*stored || (**stored != descriptor_ && **stored != wideDescriptor_))
         return Error::layout("its layout is not the declared one");
     return foreignObjects(db);
 }

@@ -21,6 +21,14 @@ public:
 
     const FileDecl& declaration() const { return decl_; }
     const std::string& layoutDescriptor() const { return descriptor_; }
+    // The descriptor of a file that holds a text of more bytes than its field has characters.
+    // The release before text widths counted characters held a byte a character and would cut
+    // such a text to its width on its next save, with no word: it checks the descriptor at
+    // open, so a file marked so is refused there with its layout error (47). A file is marked
+    // only when such a text is written to it; this release opens both.
+    const std::string& characterWideDescriptor() const { return wideDescriptor_; }
+    // Does `record` hold a text that only a release counting characters can read whole?
+    bool needsCharacterWidths(const char* record) const;
     std::string createTableSql() const;
     std::string createLayoutSql() const;
     std::string indexName(int keyNumber) const;
@@ -51,6 +59,7 @@ private:
 
     const FileDecl& decl_;
     std::string descriptor_;
+    std::string wideDescriptor_;
     std::string columns_;
 };
 

@@ -27,7 +27,7 @@ ThreadConnection& connection()
 }
 
 // Statement ids of a cursor: a kind, then the key (0 = file order) and the direction.
-enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate };
+enum Kind { SeekStart = 1, SeekFrom, ByRowid, Insert, Update, Delete, Count, Duplicate, MarkWide };
 // `nulls`: the anchor's components that hold no value, one bit each.
 int statementId(Kind kind, int key = 0, Direction direction = Direction::Forward, bool inclusive = false,
                 unsigned nulls = 0)
@@ -160,6 +160,7 @@ private:
     std::string seekFromSql(const SqliteCursor& c, int key, Direction direction, bool inclusive, unsigned nulls) const;
     Outcome<Row> readRow(const Statement& s) const;
     Outcome<Written> run(Statement& s) const;
+    Outcome<void> markIfWide(Cursor& c, const char* record);
     template <typename MakeSql>
     Outcome<Statement*> prepared(Cursor& c, int id, MakeSql&& makeSql)
     {
@@ -411,9 +412,28 @@ Outcome<Written> SqliteFile::run(Statement& s) const
     return Written{sqlite3_changes(db) > 0, sqlite3_last_insert_rowid(db)};
 }
 
+// A text of more bytes than its field has characters marks the file before it is written, so
+// that a station of the release before refuses the file instead of cutting the text.
+Outcome<void> SqliteFile::markIfWide(Cursor& cursor, const char* record)
+{
+    if (!schema_.needsCharacterWidths(record))
+        return {};
+    auto& c = static_cast<SqliteCursor&>(cursor);
+    Outcome<Statement*> s = prepared(c, statementId(MarkWide), [&] {
+        return "UPDATE " + quoted(c.schema) + "." + LayoutTable + " SET descriptor = ?2 WHERE descriptor = ?1";
+    });
+    if (!s)
+        return s.error();
+    (*s)->bind(1, std::string_view(schema_.layoutDescriptor()));
+    (*s)->bind(2, std::string_view(schema_.characterWideDescriptor()));
+    return done(run(**s));
+}
+
 Outcome<Written> SqliteFile::insert(Cursor& cursor, const char* record)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
+    if (Outcome<void> marked = markIfWide(c, record); !marked)
+        return marked.error();
     Outcome<Statement*> s = prepared(c, statementId(Insert), [&] {
         std::string params;
         for (std::size_t i = 1; i <= decl_.fields.size(); ++i)
@@ -429,6 +449,8 @@ Outcome<Written> SqliteFile::insert(Cursor& cursor, const char* record)
 Outcome<Written> SqliteFile::update(Cursor& cursor, std::int64_t rowid, const char* record)
 {
     auto& c = static_cast<SqliteCursor&>(cursor);
+    if (Outcome<void> marked = markIfWide(c, record); !marked)
+        return marked.error();
     Outcome<Statement*> s = prepared(c, statementId(Update), [&] {
         std::string assignments;
         for (std::size_t i = 1; i <= decl_.fields.size(); ++i)

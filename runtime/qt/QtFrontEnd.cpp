@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 
 #include "Accessibility.h"
+#include "ExtensionIcons.h"
 #include "MessageBox.h"
 #include "Ownership.h"
 #include "StandardActions.h"
@@ -38,6 +39,7 @@ QtFrontEnd::QtFrontEnd(std::function<void()> quit)
 {
     installAccessibility();
     installFontFallbacks();
+    useExtensionIcons();
     BatonGuard guard;
     installFrontEnd(this);
 }

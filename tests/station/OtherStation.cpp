@@ -46,10 +46,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,23 +227,43 @@ Status storm(const std::vector<std::string>& args)
     const std::vector<std::string> names(args.begin() + 3, args.end());
     std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(station)));
     rt::testing::Headless ui;
-    ui.start([&] {
-        zavo::usePeopleFile();
-        for (long n = 0; std::chrono::steady_clock::now() < end; ++n) {
-            const std::string& name = names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(random)];
-            if (!findPerson(name))
-                continue;
-            const PeopleRecord saved = NPD;
-            const std::string after = station + "-" + std::to_string(n);
-            rt::assignText(NPD.ADDR1, after);
-            if (zavo::peopleUpdateRule(&saved, sizeof saved) == 0)
-                say("ok " + name + "|" + rt::clippedText(saved.ADDR1) + "|" + after);
+    std::atomic<bool> over{false};
+    // A station may save changes for longer than the front end waits for it to settle (no
+    // warning for a while): it is then still at work, and is waited for again.
+    auto settled = [](auto&& step) {
+        try {
+            step();
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
         }
-        zavo::releasePeopleFile();
+    };
+    bool idle = settled([&] {
+        ui.start([&] {
+            zavo::usePeopleFile();
+            for (long n = 0; std::chrono::steady_clock::now() < end; ++n) {
+                const std::string& name = names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(random)];
+                if (!findPerson(name))
+                    continue;
+                const PeopleRecord saved = NPD;
+                const std::string after = station + "-" + std::to_string(n);
+                rt::assignText(NPD.ADDR1, after);
+                if (zavo::peopleUpdateRule(&saved, sizeof saved) == 0)
+                    say("ok " + name + "|" + rt::clippedText(saved.ADDR1) + "|" + after);
+            }
+            zavo::releasePeopleFile();
+            over = true;
+        });
     });
-    while (ui.messageBox()) {
-        say("refused");
-        ui.answer(rt::Button::Ok);
+    while (!over) {
+        if (!idle) {
+            idle = settled([&] { ui.settle(); });
+        } else if (ui.messageBox()) {
+            say("refused");
+            idle = settled([&] { ui.answer(rt::Button::Ok); });
+        } else {
+            break; // settled with no warning open: the procedure is through
+        }
     }
     return Done;
 }

@@ -50,7 +50,10 @@ bool takeBatonWithin(std::chrono::milliseconds deadline)
 TEST(Threads, FinishedThreadsGiveBackTheirStacks)
 {
     Headless ui;
-    ui.start([] {}); // the first thread (and the allocator's first use of a thread) before measuring
+    // A few threads first: the allocator's arenas for threads (64 MiB of address space each)
+    // are made by then, so what is measured is what the finished threads keep.
+    for (int i = 0; i < 20; ++i)
+        ui.start([] {});
     const long before = addressSpaceKiB();
     ASSERT_GT(before, 0);
     int ran = 0;

@@ -12,6 +12,7 @@
 #include "Items.h"
 #include "Station.h"
 #include "StoreUnderTest.h"
+#include "TextWidths.h"
 #include "core/Errors.h"
 #include "files/Sqlite.h"
 
@@ -269,6 +270,46 @@ TEST(ForeignJournal, AFileSwitchedToWalIsSwitchedBackOrRefused)
     EXPECT_FALSE(items().isOpen());
     sqlite3_close(other);
     EXPECT_EQ(foreign::sqlite3(file, "SELECT NAME FROM records;"), "Ann\n");
+}
+
+} // namespace
+
+namespace {
+
+// A station of the release before text widths counted characters shares the file. It holds a
+// byte a character and compares the layout descriptor at open; this is the descriptor it
+// writes and accepts for the item file.
+constexpr char PreviousReleaseDescriptor[] = "SQLITE;ITEMS;22;NAME:T:0:12;CODE:I:12:2;NOTE:T:14:8";
+
+TEST(MixedReleases, AFileIsMarkedForThisReleaseOnlyWhenItHoldsATextThePreviousWouldCut)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Sqlite, dir.path());
+    const std::string file = dir.file("ITEMS.db");
+    const std::string layout = "SELECT descriptor FROM layout;";
+    items().create();
+    items().open();
+    setItem("Ann Archer", 1, "Ärger"); // more bytes than characters, but fits in 12 bytes
+    items().add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_EQ(foreign::sqlite3(file, layout), std::string(PreviousReleaseDescriptor) + "\n")
+        << "a file the previous release reads whole stays its";
+
+    const std::string wide = testing_texts::repeated("\xE6\xBC\xA2", 12); // 12 characters, 36 bytes
+    setItem(wide, 2);
+    items().add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    EXPECT_NE(foreign::sqlite3(file, layout), std::string(PreviousReleaseDescriptor) + "\n")
+        << "the previous release would open it and cut the name to 12 bytes";
+    items().close();
+
+    items().open(); // this release still opens it, and reads the name whole
+    ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
+    items().set(items().key("ITM:CODE_NAME"));
+    items().next();
+    items().next();
+    EXPECT_EQ(itemName(), wide);
+    items().close();
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QStyle>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -627,4 +630,20 @@ TEST(QtFrontEnd, MessageBoxIsWideEnoughForItsCaption)
     EXPECT_TRUE(box->rect().contains(QRect(text->mapTo(box, QPoint(0, 0)), text->size())));
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(qt.waitUntil([&] { return form.answer != 0; }));
+}
+
+// Making a frame's menu bar reads no image-format plugin (they cost a good part of the start):
+// the menu bar's extension button still has its icon.
+TEST(QtFrontEnd, AMenuBarIsMadeWithoutTheImageFormatPlugins)
+{
+    rt::qt::TestSession qt;
+    QMainWindow frame;
+    QMenuBar* bar = frame.menuBar();
+    bar->addMenu("&File")->addAction("E&xit");
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << "an image-format plugin was loaded";
+    const QIcon extension = bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar);
+    EXPECT_FALSE(extension.pixmap(16, 16).isNull());
 }
