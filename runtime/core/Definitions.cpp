@@ -155,15 +155,9 @@ constexpr Property<Control> controlProperties[] = {
     {"comment", [](Control&, const PropertyValue& v) { v.text(); }},
 };
 
-std::string useName(const QVariantMap& o)
-{
-    const QVariant use = o.value("use");
-    return use.typeId() == QMetaType::QString ? use.toString().toStdString() : "(unnamed)";
-}
-
 Control control(const QVariantMap& o, int& field, const std::string& window)
 {
-    const std::string where = window + " control " + useName(o);
+    const std::string where = window + " control " + useNameOf(o);
     if (!o.contains("type"))
         throw DefinitionError(where + ": unknown control type \"\"");
     Control c;
@@ -204,23 +198,9 @@ constexpr Property<MenuDraft> menuProperties[] = {
     {"comment", [](MenuDraft&, const PropertyValue& v) { v.text(); }},
 };
 
-// The entries of the list property `name` of `def`, each an object.
-std::vector<QVariantMap> objects(const QVariantMap& def, const char* name, const std::string& where)
-{
-    std::vector<QVariantMap> out;
-    const QString key = QLatin1String(name);
-    const auto it = def.constFind(key);
-    if (it == def.constEnd())
-        return out;
-    const PropertyValue list(it.value(), where, key);
-    for (const QVariant& entry : list.list())
-        out.push_back(list.part(entry).object());
-    return out;
-}
-
 MenuEntry menuEntry(const QVariantMap& o, int& field, const std::string& window)
 {
-    const std::string where = window + " menu " + useName(o);
+    const std::string where = window + " menu " + useNameOf(o);
     MenuDraft d;
     setProperties(d, o, menuProperties, where);
     if (d.kinds == 0)
@@ -231,7 +211,7 @@ MenuEntry menuEntry(const QVariantMap& o, int& field, const std::string& window)
         d.entry.text = *d.text;
     MenuEntry m = std::move(d.entry);
     m.field = m.use.empty() ? 0 : --field;
-    for (const QVariantMap& item : objects(o, "items", where))
+    for (const QVariantMap& item : objectList(o, "items", where))
         m.items.push_back(menuEntry(item, field, window));
     return m;
 }
@@ -262,10 +242,10 @@ WindowDefinition parseWindowDefinition(const QVariantMap& def, const std::string
     WindowDefinition w;
     setProperties(w, def, windowProperties, where);
     int menuField = 0;
-    for (const QVariantMap& m : objects(def, "menu", where))
+    for (const QVariantMap& m : objectList(def, "menu", where))
         w.menu.push_back(menuEntry(m, menuField, where));
     int field = 0;
-    for (const QVariantMap& c : objects(def, "controls", where))
+    for (const QVariantMap& c : objectList(def, "controls", where))
         w.controls.push_back(control(c, field, where));
     return w;
 }

@@ -103,6 +103,25 @@ QVariantList PropertyValue::list() const
 
 bool PropertyValue::isNull() const { return value_.typeId() == QMetaType::Nullptr || !value_.isValid(); }
 
+std::vector<QVariantMap> objectList(const QVariantMap& object, const char* name, const std::string& where)
+{
+    std::vector<QVariantMap> out;
+    const QString key = QLatin1String(name);
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return out;
+    const PropertyValue list(it.value(), where, key);
+    for (const QVariant& entry : list.list())
+        out.push_back(list.part(entry).object());
+    return out;
+}
+
+std::string useNameOf(const QVariantMap& object)
+{
+    const QVariant use = object.value("use");
+    return use.typeId() == QMetaType::QString ? use.toString().toStdString() : "(unnamed)";
+}
+
 void checkPropertyNames(const QVariantMap& object, const char* const* names, std::size_t count, const std::string& where)
 {
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {

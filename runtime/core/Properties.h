@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Definitions.h"
 
@@ -76,6 +77,13 @@ struct Property {
     const char* name;
     void (*set)(Target& target, const PropertyValue& value);
 };
+
+// The entries of the list property `name` of `object`, each an object (none when it is not
+// given); throws DefinitionError naming `where` when it is not a list of objects.
+std::vector<QVariantMap> objectList(const QVariantMap& object, const char* name, const std::string& where);
+
+// The use name `object` gives, for messages: "(unnamed)" when it gives none.
+std::string useNameOf(const QVariantMap& object);
 
 // Throws DefinitionError naming `where` for a property `object` names that is not in `names`.
 void checkPropertyNames(const QVariantMap& object, const char* const* names, std::size_t count,

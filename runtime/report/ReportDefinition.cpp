@@ -135,15 +135,9 @@ constexpr Property<ControlDraft> controlProperties[] = {
     {"comment", [](ControlDraft&, const PropertyValue& v) { v.text(); }},
 };
 
-std::string useName(const QVariantMap& o)
-{
-    const QVariant use = o.value("use");
-    return use.typeId() == QMetaType::QString ? use.toString().toStdString() : "(unnamed)";
-}
-
 ReportControl control(const QVariantMap& o, const ReportFont& bandFont, int& field, const std::string& band)
 {
-    const std::string where = band + " control " + useName(o);
+    const std::string where = band + " control " + useNameOf(o);
     ControlDraft d;
     d.control.font = bandFont;
     setProperties(d, o, controlProperties, where);
@@ -160,20 +154,6 @@ ReportControl control(const QVariantMap& o, const ReportFont& bandFont, int& fie
     const QSize content = contentSize(c);
     c.at = QRect(m.x.value_or(0), m.y.value_or(0), m.w.value_or(content.width()), m.h.value_or(content.height()));
     return c;
-}
-
-// The entries of the list property `name` of `o`, each an object.
-std::vector<QVariantMap> objects(const QVariantMap& o, const char* name, const std::string& where)
-{
-    std::vector<QVariantMap> out;
-    const QString key = QLatin1String(name);
-    const auto it = o.constFind(key);
-    if (it == o.constEnd())
-        return out;
-    const PropertyValue list(it.value(), where, key);
-    for (const QVariant& entry : list.list())
-        out.push_back(list.part(entry).object());
-    return out;
 }
 
 // A band as its properties are read: its controls and size come after its font.
@@ -207,7 +187,7 @@ BandDefinition band(const QVariantMap& o, const ReportDefinition& report, const 
         throw DefinitionError(where + ": unknown band kind \"\"");
     BandDefinition b = std::move(d.band);
     const std::string bandWhere = where + " band " + (b.use.empty() ? o.value("kind").toString().toStdString() : b.use);
-    for (const QVariantMap& c : objects(o, "controls", bandWhere))
+    for (const QVariantMap& c : objectList(o, "controls", bandWhere))
         b.controls.push_back(control(c, d.font, field, bandWhere));
     int fitHeight = 0;
     for (const ReportControl& c : b.controls)
@@ -298,7 +278,7 @@ ReportDefinition parseReportDefinition(const QJsonObject& object, std::string_vi
     report.detailArea = QRect(*area.x, *area.y, *area.w, *area.h);
     const ReportFont& font = d.font;
     int field = 0;
-    for (const QVariantMap& b : objects(properties, "bands", where)) {
+    for (const QVariantMap& b : objectList(properties, "bands", where)) {
         BandDefinition band_ = band(b, report, font, field, where);
         const bool pageBand = band_.kind == BandKind::Header || band_.kind == BandKind::Footer || band_.kind == BandKind::Form;
         if (pageBand && report.pageBand(band_.kind))

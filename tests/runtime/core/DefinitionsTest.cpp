@@ -26,35 +26,35 @@ std::string control(const std::string& properties)
 }
 
 struct BadValue {
-    const char* name;
+    const char* name; // the case's name in the test list
     std::string json;
     const char* property; // named in the message, quoted
     const char* value;    // named in the message as the definition spells it
 };
 
 const BadValue badValues[] = {
-    {"alignment not one of the three", control(R"("align": "centre")"), "align", "\"centre\""},
-    {"range of one number", control(R"("range": [5])"), "range", "[5]"},
-    {"range whose high is below its low", control(R"("range": [5, 1])"), "range", "1"},
-    {"range of texts", control(R"("range": ["1", "9"])"), "range", "\"1\""},
-    {"flag as a text", control(R"("disabled": "yes")"), "disabled", "\"yes\""},
-    {"flag as a number", control(R"("hidden": 1)"), "hidden", "1"},
-    {"step of zero", control(R"("step": 0)"), "step", "0"},
-    {"step not whole", control(R"("step": 1.5)"), "step", "1.5"},
-    {"text as a number", control(R"("text": 7)"), "text", "7"},
-    {"control type unknown", R"({"controls": [{"type": "slider", "use": "?S"}]})", "type", "\"slider\""},
-    {"measure of three numbers", control(R"("at": [1, 2, 3])"), "at", "[1,2,3]"},
-    {"measure as a text", control(R"("at": [1, 2, "wide", 4])"), "at", "\"wide\""},
-    {"colour by name", control(R"("fill": "red")"), "fill", "\"red\""},
-    {"font weight out of range", control(R"("font": {"name": "Arial", "weight": 5000})"), "weight", "5000"},
-    {"font as a text", control(R"("font": "Arial")"), "font", "\"Arial\""},
-    {"window type unknown", R"({"type": "dialog"})", "type", "\"dialog\""},
-    {"timer below zero", R"({"timer": -1})", "timer", "-1"},
-    {"status zone as a text", R"({"status": [-1, "wide"]})", "status", "\"wide\""},
-    {"controls as an object", R"({"controls": {"type": "button"}})", "controls", "{\"type\":\"button\"}"},
-    {"menu entry of two kinds", R"({"menu": [{"menu": "&File", "item": "E&xit"}]})", "item", "\"E&xit\""},
-    {"menu action as a text", R"({"menu": [{"item": "&Tile", "use": "?TILE", "std": "tile"}]})", "std", "\"tile\""},
-    {"separator given as false", R"({"menu": [{"separator": false}]})", "separator", "false"},
+    {"alignment_not_one_of_the_three", control(R"("align": "centre")"), "align", "\"centre\""},
+    {"range_of_one_number", control(R"("range": [5])"), "range", "[5]"},
+    {"range_whose_high_is_below_its_low", control(R"("range": [5, 1])"), "range", "1"},
+    {"range_of_texts", control(R"("range": ["1", "9"])"), "range", "\"1\""},
+    {"flag_as_a_text", control(R"("disabled": "yes")"), "disabled", "\"yes\""},
+    {"flag_as_a_number", control(R"("hidden": 1)"), "hidden", "1"},
+    {"step_of_zero", control(R"("step": 0)"), "step", "0"},
+    {"step_not_whole", control(R"("step": 1.5)"), "step", "1.5"},
+    {"text_as_a_number", control(R"("text": 7)"), "text", "7"},
+    {"control_type_unknown", R"({"controls": [{"type": "slider", "use": "?S"}]})", "type", "\"slider\""},
+    {"measure_of_three_numbers", control(R"("at": [1, 2, 3])"), "at", "[1,2,3]"},
+    {"measure_as_a_text", control(R"("at": [1, 2, "wide", 4])"), "at", "\"wide\""},
+    {"colour_by_name", control(R"("fill": "red")"), "fill", "\"red\""},
+    {"font_weight_out_of_range", control(R"("font": {"name": "Arial", "weight": 5000})"), "weight", "5000"},
+    {"font_as_a_text", control(R"("font": "Arial")"), "font", "\"Arial\""},
+    {"window_type_unknown", R"({"type": "dialog"})", "type", "\"dialog\""},
+    {"timer_below_zero", R"({"timer": -1})", "timer", "-1"},
+    {"status_zone_as_a_text", R"({"status": [-1, "wide"]})", "status", "\"wide\""},
+    {"controls_as_an_object", R"({"controls": {"type": "button"}})", "controls", "{\"type\":\"button\"}"},
+    {"menu_entry_of_two_kinds", R"({"menu": [{"menu": "&File", "item": "E&xit"}]})", "item", "\"E&xit\""},
+    {"menu_action_as_a_text", R"({"menu": [{"item": "&Tile", "use": "?TILE", "std": "tile"}]})", "std", "\"tile\""},
+    {"separator_given_as_false", R"({"menu": [{"separator": false}]})", "separator", "false"},
 };
 
 class BadWindowValue : public ::testing::TestWithParam<BadValue> {};
@@ -75,13 +75,8 @@ TEST_P(BadWindowValue, IsRefusedNamingTheDefinitionPropertyAndValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, BadWindowValue, ::testing::ValuesIn(badValues), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Definitions, BadWindowValue, ::testing::ValuesIn(badValues),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowDefinition, ReadsEveryValueItGives)
 {

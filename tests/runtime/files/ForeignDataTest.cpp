@@ -71,8 +71,6 @@ class ForeignRowsTest : public ::testing::TestWithParam<std::tuple<Driver, Forei
 protected:
     void SetUp() override
     {
-        if (driver() == Driver::Postgres && !rows().onServer)
-            return;
         store.emplace(driver(), dir.path());
         items().create();
         ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
@@ -81,7 +79,6 @@ protected:
         ASSERT_EQ(rt::errorCode(), 0) << rt::fileError();
     }
     void TearDown() override { items().close(); }
-    bool skipped() const { return !store.has_value(); }
     Driver driver() const { return std::get<0>(GetParam()); }
     const ForeignRows& rows() const { return std::get<1>(GetParam()); }
     std::string table() const
@@ -110,8 +107,6 @@ std::string reversed(std::string s) { return {s.rbegin(), s.rend()}; }
 
 TEST_P(ForeignRowsTest, EachRowIsReadOnceInKeyOrderEitherWay)
 {
-    if (skipped())
-        return;
     for (const char* label : {"ITM:NAME", "ITM:CODE_NAME"}) {
         const std::string expected = label[4] == 'N' ? rows().byName : rows().byCodeName;
         const rt::FileKey& key = items().key(label);
@@ -145,8 +140,6 @@ TEST_P(ForeignRowsTest, EachRowIsReadOnceInKeyOrderEitherWay)
 // field keeps what was stored, whatever the buffer could show of it.
 TEST_P(ForeignRowsTest, AChangeKeepsTheFieldsItLeftAlone)
 {
-    if (skipped())
-        return;
     const std::string column = driver() == Driver::Sqlite ? "quote(NAME) || ',' || quote(CODE)"
                                                           : "quote_nullable(name) || ',' || code::text";
     const std::string order = driver() == Driver::Sqlite ? "rowid" : "id";
@@ -162,7 +155,19 @@ TEST_P(ForeignRowsTest, AChangeKeepsTheFieldsItLeftAlone)
     EXPECT_EQ(write("SELECT count(*) FROM " + from + " WHERE note NOT LIKE '%!';"), "0\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ForeignRowsTest, ::testing::Combine(BothDrivers, ::testing::ValuesIn(Cases)),
+// Every case on SQLite; on the server those its columns can hold.
+std::vector<std::tuple<Driver, ForeignRows>> rowCases()
+{
+    std::vector<std::tuple<Driver, ForeignRows>> cases;
+    for (const ForeignRows& c : Cases) {
+        cases.emplace_back(Driver::Sqlite, c);
+        if (c.onServer)
+            cases.emplace_back(Driver::Postgres, c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ForeignRowsTest, ::testing::ValuesIn(rowCases()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == Driver::Sqlite ? "Sqlite_" : "Postgres_") +
                                     std::get<1>(info.param).name;
