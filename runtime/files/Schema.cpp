@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/Errors.h"
+#include "files/Record.h"
 
 namespace rt::files {
 
@@ -98,9 +99,39 @@ std::vector<std::string> Schema::storedObjects(Connection& db, const char* type)
 
 Outcome<void> Schema::check(Connection& db) const
 {
-    for (auto step : {&Schema::checkLayout, &Schema::checkIndexes, &Schema::probeKeys}) {
+    for (auto step : {&Schema::checkLayout, &Schema::checkIndexes, &Schema::probeKeys, &Schema::probeNumbers}) {
         if (Outcome<void> checked = (this->*step)(db); !checked)
             return checked;
+    }
+    return {};
+}
+
+// A number field holds 16 bits; another program may have stored more, a text or bytes, which
+// all lie beyond 32767 or below -32768 in the key's order: two seeks of each key that begins
+// with a number find them, whatever the file's size (a fraction between two numbers is found
+// by the read that meets it). The file is refused, naming the record.
+Outcome<void> Schema::probeNumbers(Connection& db) const
+{
+    for (std::size_t k = 1; k <= decl_.keys.size(); ++k) {
+        const int first = decl_.keys[k - 1].components.front();
+        const FieldDecl& f = decl_.fields.at(std::size_t(first - 1));
+        if (f.type != FieldType::Int16)
+            continue;
+        for (const char* beyond : {" > 32767", " < -32768"}) {
+            auto s = Statement::prepare(db.handle(), "SELECT rowid, " + column(first) + " FROM " + RecordsTable +
+                                                         " INDEXED BY " + indexName(int(k)) + " WHERE " +
+                                                         column(first) + beyond + " LIMIT 1");
+            if (!s)
+                return s.error();
+            const int rc = s->step();
+            if (rc == SQLITE_ROW) {
+                std::string record(decl_.recordSize, '\0'), problem;
+                holdValue(f, columnValue(*s, 1), record.data(), problem);
+                return Error::layout(decl_.name + " record " + std::to_string(s->columnInt(0)) + ": " + problem);
+            }
+            if (rc != SQLITE_DONE)
+                return sqliteError(db.handle());
+        }
     }
     return {};
 }

@@ -52,6 +52,7 @@ private:
     Outcome<void> foreignObjects(Connection& db) const;
     Outcome<void> checkIndexes(Connection& db) const;
     Outcome<void> probeKeys(Connection& db) const;
+    Outcome<void> probeNumbers(Connection& db) const;
     Outcome<void> createIndexes(Connection& db) const;
     Outcome<void> dropIndexes(Connection& db) const;
     Outcome<void> forgetIndexes(Connection& db) const;

@@ -196,34 +196,45 @@ TEST(ForeignRowsEdited, ANameTheUserChangedIsStoredAsTyped)
 struct UnheldNumber {
     const char* name;
     const char* code;
+    bool refusedAtOpen; // found by the file check (a fraction lies between two numbers)
 };
 
 class UnheldNumbers : public ::testing::TestWithParam<UnheldNumber> {};
 
-TEST_P(UnheldNumbers, AReadMeetingOneFailsWithTheLayoutError)
+TEST_P(UnheldNumbers, AReadMeetingOneFailsAndTheFileCheckRefusesTheFile)
 {
     TempDir dir;
     const StoreUnderTest store(Driver::Sqlite, dir.path());
     items().create();
     items().open();
     ASSERT_EQ(rt::errorCode(), 0);
-    // written while the file is open: the file check at the next open refuses it
+    // written while the file is open: the reads meet it
     foreign::sqlite3(dir.file("ITEMS.db"), std::string("INSERT INTO records VALUES ('Ann', 1, 'a'), ('Bob', ") +
                                                GetParam().code + ", 'b'), ('Cy', 1, 'c');");
     for (auto direction : {&DataFile::next, &DataFile::previous}) {
         items().set(items().key("ITM:NAME"));
         const std::string notes = notesRead(direction);
         EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration) << notes;
+        EXPECT_NE(rt::error().find("ITEMS record 2: CODE holds "), std::string::npos) << rt::error();
         EXPECT_EQ(notes, direction == &DataFile::next ? "a" : "c");
+    }
+    items().close();
+    items().open();
+    if (GetParam().refusedAtOpen) {
+        EXPECT_EQ(rt::errorCode(), Error::InvalidRecordDeclaration);
+        EXPECT_NE(rt::error().find("ITEMS record 2: CODE holds "), std::string::npos) << rt::error();
+        EXPECT_FALSE(items().isOpen());
+    } else {
+        EXPECT_EQ(rt::errorCode(), 0);
     }
     items().close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, UnheldNumbers,
-                         ::testing::Values(UnheldNumber{"BeyondSixteenBits", "70000"},
-                                           UnheldNumber{"BelowSixteenBits", "-32769"},
-                                           UnheldNumber{"AFraction", "2.5"}, UnheldNumber{"AText", "'two'"},
-                                           UnheldNumber{"Bytes", "x'02'"}),
+                         ::testing::Values(UnheldNumber{"BeyondSixteenBits", "70000", true},
+                                           UnheldNumber{"BelowSixteenBits", "-32769", true},
+                                           UnheldNumber{"AFraction", "2.5", false},
+                                           UnheldNumber{"AText", "'two'", true}, UnheldNumber{"Bytes", "x'02'", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
