@@ -59,6 +59,8 @@ class Program:
         self.log = open(os.path.join(WORK, "program.log"), "w")
         self.process = subprocess.Popen([PROGRAM, "--database", server.url], cwd=tempfile.mkdtemp(dir=WORK), env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+
+    def open_browse(self):
         self.app = wait_for(lambda: application(self.process.pid), "the program on the accessibility bus", timeout=60)
         wait_for(lambda: find(self.app, pyatspi.ROLE_FRAME, "ZAVO Printing Support Tools Demo"), "the frame")
         press(wait_for(lambda: find(self.app, pyatspi.ROLE_MENU_ITEM, "Browse by NAME"), "the Browse menu item"))
@@ -196,6 +198,7 @@ def main():
     try:
         subprocess.run([SAMPLE, "--people", "20", "--database", server.url], check=True, capture_output=True)
         program = Program(server)
+        program.open_browse()
         for step in (insert_while_idle, insert_over_a_restart, ok_while_the_server_is_down, change_over_a_restart):
             for mode in ("fast", "immediate"):
                 step(program, server, mode)
@@ -211,6 +214,7 @@ def main():
         if program:
             program.end()
             if failures:
+                print(f"the program ended with {program.process.returncode}; it wrote:", file=sys.stderr)
                 print(open(os.path.join(WORK, "program.log")).read(), file=sys.stderr)
         server.stop()
 
