@@ -8,6 +8,7 @@
 
 #include "StoreUnderTest.h"
 #include "TestData.h"
+#include "data/Integrity.h"
 #include "data/Warnings.h"
 #include "core/Events.h"
 #include "testing/Headless.h"
@@ -216,6 +217,58 @@ TEST(ServerConflict, ACascadeTheServerFailsToBreakADeadlockIsTriedAgain)
     const std::string line = cascade.readLine();
     EXPECT_EQ(line.rfind("done ", 0), 0u) << line;
     EXPECT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));
+}
+
+// The relation rules on the server lock a person of the relation's family before the relation
+// (the order every transaction keeps, so none can deadlock with a cascade): while an
+// administrator holds the person, a rule waits its two seconds for it and fails (the change with
+// the server's words; the delete, whose re-read is not examined, finds no record to delete);
+// then both go through.
+TEST(ServerRelationRules, ARelationRuleTakesAPersonOfItsFamilyFirst)
+{
+    TempDir dir;
+    const StoreUnderTest store(Driver::Postgres, dir.path());
+    seed({{"Anna", 1, {"Anna 1", "Anna 2"}}, {"Bert", 2, {"Bert 1"}}});
+    SqlSession admin(store.database());
+    rt::testing::Headless ui;
+    std::vector<int> results;
+    std::chrono::steady_clock::duration waited{};
+    auto rule = [&](const std::string& relation, bool change) {
+        ui.start([&, relation, change] {
+            zavo::usePeopleFile();
+            zavo::useRelationsFile();
+            zavo::setToRelationsOf(1);
+            while (zavo::nextRelationOf(1) && rt::clippedText(CHI.CHILDNAME) != relation) {
+            }
+            const RelationRecord saved = CHI;
+            rt::assignText(CHI.CHILDNAME, relation + " changed");
+            const auto start = std::chrono::steady_clock::now();
+            results.push_back(change ? zavo::relationUpdateRule(&saved, sizeof saved) : zavo::relationDeleteRule());
+            waited = std::chrono::steady_clock::now() - start;
+            zavo::releaseRelationsFile();
+            zavo::releasePeopleFile();
+        });
+    };
+    ASSERT_EQ(admin.exec("BEGIN; SELECT 1 FROM zavodem1 WHERE name = 'Anna' FOR UPDATE"), "");
+    for (bool change : {true, false}) {
+        SCOPED_TRACE(change ? "change" : "delete");
+        rule("Anna 1", change);
+        ASSERT_NE(ui.messageBox(), nullptr);
+        EXPECT_EQ(ui.messageBox()->text, change ? "An error (canceling statement due to lock timeout (55P03)) was "
+                                                  "experienced when attempting to update a record from the file.  "
+                                                  "Probable Cause: Record Changed/Deleted by Another Station."
+                                                : "An error (Record Not Available (33)) was experienced when "
+                                                  "attempting to delete a record from the file ZAVODEM2.");
+        ui.answer(rt::Button::Ok);
+        EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    }
+    ASSERT_EQ(admin.exec("ROLLBACK"), "");
+    EXPECT_EQ(results, (std::vector<int>{1, 1}));
+    rule("Anna 1", true);
+    rule("Anna 2", false);
+    EXPECT_EQ(ui.messageBox(), nullptr);
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(lookAtFiles([] { return relationsOf(1); }), (std::vector<std::string>{"Anna 1 changed"}));
 }
 
 // The standard file check on the server: a missing table is made silently, a damaged key is
