@@ -1,13 +1,15 @@
-// Names that the sqlite3 shell stored longer than their field, in the browse, the person form
+// Names that the sqlite3 shell or psql stored longer than their field, in the browse, the person form
 // and its relation list: every person and relation is shown once, in name order, and a change
 // of the address keeps the whole name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "BrowseFixture.h"
 #include "ForeignTools.h"
+#include "StoreUnderTest.h"
 #include "browse/Browse.h"
 #include "browse/Fields.h"
 #include "core/Events.h"
@@ -37,11 +39,12 @@ std::string shown(int pair, std::size_t width) { return longName(pair, 'a', widt
 constexpr int Pairs = 12;
 constexpr std::size_t NameWidth = 25, RelationWidth = 20;
 
-class ForeignNames : public BrowseTest {
+class ForeignNames : public BrowseTest, public ::testing::WithParamInterface<Driver> {
 protected:
     void SetUp() override
     {
         BrowseTest::SetUp();
+        server.emplace(GetParam(), dir.path().toStdString());
         store({{"Ann Archer", "1 Arrow Street", "", "", 1}}); // the files as the program makes them
         std::string people, relations;
         for (int i = Pairs; i >= 1; --i)
@@ -51,11 +54,24 @@ protected:
                 relations += std::string(relations.empty() ? "" : ", ") + "(1, '" +
                              longName(i, which, RelationWidth) + "')";
             }
-        foreign::sqlite3(file("ZAVODEM1.db"), "INSERT INTO records(NAME, ADDR1, ADDR2, ADDR3, FAMILYNBR) VALUES " +
-                                                  people + ";");
-        foreign::sqlite3(file("ZAVODEM2.db"), "INSERT INTO records(FAMILYNBR, CHILDNAME) VALUES " + relations + ";");
+        write("ZAVODEM1", "(NAME, ADDR1, ADDR2, ADDR3, FAMILYNBR) VALUES " + people);
+        write("ZAVODEM2", "(FAMILYNBR, CHILDNAME) VALUES " + relations);
     }
-    std::string file(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    // `rest` after the file's table (INSERT INTO <table> rest, or SELECT ... FROM <table> rest)
+    // with the store's own tool: the sqlite3 shell or psql.
+    std::string write(const char* file, const std::string& rest, const std::string& select = "")
+    {
+        const std::string table = GetParam() == Driver::Sqlite ? "records" : zavoTable(file);
+        const std::string sql = (select.empty() ? "INSERT INTO " + table + rest : "SELECT " + select + " FROM " + table + rest) + ";";
+        return GetParam() == Driver::Sqlite ? foreign::sqlite3(dir.path().toStdString() + "/" + file + ".db", sql)
+                                            : foreign::psql(server->database().url(), sql);
+    }
+    static std::string zavoTable(const char* file) { return file[7] == '1' ? "zavodem1" : "zavodem2"; }
+    void TearDown() override
+    {
+        BrowseTest::TearDown();
+        server.reset();
+    }
 
     // The person form changing the first person whose name begins with `name`.
     rt::Window* openPerson(const std::string& name)
@@ -69,6 +85,7 @@ protected:
         return personForm();
     }
     DirectCall call;
+    std::optional<StoreUnderTest> server;
 
     // The highlighted row after each of `presses` presses of `key`.
     Names highlightedAfter(rt::Window& w, int list, int key, int presses)
@@ -102,7 +119,7 @@ protected:
 
 } // namespace
 
-TEST_F(ForeignNames, TheBrowseShowsEachPersonOnceEitherWay)
+TEST_P(ForeignNames, TheBrowseShowsEachPersonOnceEitherWay)
 {
     rt::Window& w = openBrowse();
     ASSERT_EQ(highlightedName(w, BrowseWindow::LIST), "Ann Archer");
@@ -119,7 +136,7 @@ TEST_F(ForeignNames, TheBrowseShowsEachPersonOnceEitherWay)
     EXPECT_EQ(w.thumb(BrowseWindow::LIST), 100);
 }
 
-TEST_F(ForeignNames, TheRelationListShowsEachRelationOnce)
+TEST_P(ForeignNames, TheRelationListShowsEachRelationOnce)
 {
     rt::Window* f = openPerson("Ann Archer");
     ASSERT_NE(f, nullptr);
@@ -137,7 +154,7 @@ TEST_F(ForeignNames, TheRelationListShowsEachRelationOnce)
 
 // A changed address is saved with the whole name another program stored, not the 25
 // characters the form showed.
-TEST_F(ForeignNames, AChangedAddressKeepsTheWholeName)
+TEST_P(ForeignNames, AChangedAddressKeepsTheWholeName)
 {
     rt::Window* f = openPerson("Person 03");
     ASSERT_NE(f, nullptr);
@@ -146,6 +163,7 @@ TEST_F(ForeignNames, AChangedAddressKeepsTheWholeName)
     ui.type(*f, PersonForm::NPD_ADDR1, "New Street 3");
     ui.press(*f, PersonForm::OK);
     EXPECT_EQ(personForm(), nullptr);
-    EXPECT_EQ(foreign::sqlite3(file("ZAVODEM1.db"), "SELECT NAME FROM records WHERE ADDR1 = 'New Street 3';"),
-              longName(3, 'a', NameWidth) + "\n");
+    EXPECT_EQ(write("ZAVODEM1", " WHERE ADDR1 = 'New Street 3'", "NAME"), longName(3, 'a', NameWidth) + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ForeignNames, BothDrivers, driverName);
