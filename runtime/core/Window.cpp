@@ -442,6 +442,8 @@ void Window::setTimer(int centiseconds)
 {
     timer_ = centiseconds;
     nextTimerDue_ = runtime().clock().now() + centiseconds;
+    if (FrontEnd* fe = frontEnd())
+        fe->modelChanged();
 }
 
 bool Window::timerTurn(std::int64_t now)

@@ -105,6 +105,8 @@ void WindowRegistry::activate(Window& window)
         return;
     active_ = &window;
     window.post(Event::GainFocus);
+    if (FrontEnd* fe = frontEnd())
+        fe->modelChanged();
 }
 
 bool WindowRegistry::acceptsInput(const Window& window) const
