@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "AccessibleList.h"
+#include "Controls.h"
 #include "ListControl.h"
 #include "Text.h"
 #include "core/Window.h"
@@ -69,6 +70,22 @@ const Control* labelBeside(const Window& window, const Control& control)
         }
     }
     return best;
+}
+
+// A label just to the right of a page box or number on its line ("of  4"): what it says
+// completes the box's value.
+const Control* labelAfter(const Window& window, const Control& control)
+{
+    constexpr int reach = 12;
+    const Rect& at = control.at;
+    const int middle = at.y + at.h / 2;
+    for (const Control& c : window.controls()) {
+        const Rect& l = c.at;
+        if (c.type == ControlType::String && c.toolbar == control.toolbar && l.w > 0 && l.h > 0 && l.y <= middle &&
+            middle <= l.y + l.h && l.x >= at.x + at.w - 1 && l.x - (at.x + at.w) <= reach)
+            return &c;
+    }
+    return nullptr;
 }
 
 // A window as a reader should know it: an owned window is a dialog, a document window a
@@ -158,6 +175,14 @@ void describeForReaders(const Window& window, QWidget* top, const std::function<
         if (const Control* label = labelFor(window, control))
             if (auto* shown = qobject_cast<QLabel*>(widgetOf(label->field)))
                 shown->setBuddy(widget);
+        if (control.type == ControlType::Spin)
+            if (const Control* after = labelAfter(window, control))
+                if (auto* shown = dynamic_cast<LabelControl*>(widgetOf(after->field)))
+                    shown->describe(widget);
+        if (control.type == ControlType::Image) {
+            widget->setProperty(RoleProperty, int(QAccessible::Graphic));
+            replaceStockInterface(widget, QAccessible::Graphic);
+        }
         if (!control.tip.empty())
             widget->setToolTip(readable(control.tip));
         if (!control.help.empty())
