@@ -1,7 +1,9 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLabel>
+#include <QWindow>
 #include <QWidget>
 #include <cstdlib>
 #include <optional>
@@ -125,11 +127,34 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 }
 } // namespace
 
+namespace {
+// The control that has the keyboard once a window has become active, told to readers again:
+// a window coming back after a message box or a form it owned closed gets its focus back
+// without a focus change, and a reader would know only the window's name.
+void announceFocusAfterActivation()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !QAccessible::isActive())
+        return;
+    if (auto* list = qobject_cast<ListControl*>(focused)) {
+        announceListChange(*list, ListChange::Focus);
+        return;
+    }
+    QAccessibleEvent focus(focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+} // namespace
+
 void installAccessibility()
 {
     static bool installed = false;
-    if (!installed)
+    if (!installed) {
         QAccessible::installFactory(&interfaceFor);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+            if (now)
+                QMetaObject::invokeMethod(qApp, &announceFocusAfterActivation, Qt::QueuedConnection);
+        });
+    }
     installed = true;
 }
 

@@ -16,7 +16,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from atspi import APP_ID, check, children, failures, find, find_all, press, settled, text_of, wait_for
+from atspi import APP_ID, check, children, failures, find, find_all, message_box, press, settled, text_of, wait_for
 
 PROGRAM, DATA = sys.argv[1], sys.argv[2]
 TOOL_BAR_BUTTONS = ["Fit to Width", "Fit to Height", "First Page", "Previous Page", "Next Page", "Last Page",
@@ -158,6 +158,26 @@ def highlight_follows_keys(table_acc):
     return cell.name
 
 
+def focus_told_after_the_box(app, browse, person):
+    """Escape on "Confirm Delete": the keyboard is back on the highlighted person, and a reader
+    is told so, not only that the frame is active again."""
+    press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Delete"))
+    wait_for(lambda: message_box(app), "the question before a delete")
+    heard = []
+
+    def on_focus(event):
+        if event.detail1 == 1:
+            heard.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    key("Escape")
+    wait_for(lambda: message_box(app) is None, "the question to close")
+    cell = (pyatspi.ROLE_TABLE_CELL, person)
+    pump_events_until(lambda: heard and heard[-1] == cell)
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    check(heard and heard[-1] == cell, f"after Escape the reader last heard {heard[-3:]}, not {cell}")
+
+
 def read_person_form(app, browse, person):
     press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Change"))
     form = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ..."), "the person form, as a dialog")
@@ -221,6 +241,7 @@ def main():
         browse, table_acc = opening_announces_the_row(app)
         excerpt = describe(browse)
         person = highlight_follows_keys(table_acc)
+        focus_told_after_the_box(app, browse, person)
         excerpt += read_person_form(app, browse, person)
         excerpt += read_preview(app)
         choose_menu_item(app, "Exit")
