@@ -83,17 +83,6 @@ std::size_t characterBytes(std::string_view bytes, std::size_t i)
     return 0;
 }
 
-bool isWholeUtf8(std::string_view bytes)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = characterBytes(bytes, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 // `bytes` as UTF-8: each byte that does not begin a whole, shortest-form character (and each
 // zero byte) becomes U+FFFD.
 std::string asUtf8(std::string_view bytes)
@@ -200,10 +189,21 @@ Value columnValue(const Statement& s, int column)
 
 bool holdTextAsStored(const FieldDecl& f, std::string_view text, char* record)
 {
-    if ((!text.empty() && text.back() == ' ') || fittingBytes(text, f.bytes(), f.width) != text.size() ||
-        !isWholeUtf8(text))
+    if (text.size() > f.bytes() || (!text.empty() && text.back() == ' '))
         return false;
-    assignText(record + f.offset, f.bytes(), f.width, text);
+    // One pass over the bytes: whole characters, and no more of them than the field has.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b >= 0x01 && b <= 0x7F ? 1 : characterBytes(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    if (characters > f.width)
+        return false;
+    std::memcpy(record + f.offset, text.data(), text.size());
+    std::memset(record + f.offset + text.size(), ' ', f.bytes() - text.size());
     return true;
 }
 
