@@ -138,6 +138,7 @@ constexpr Property<Control> controlProperties[] = {
     {"disabled", [](Control& c, const PropertyValue& v) { c.enabled = !v.flag(); }},
     {"hidden", [](Control& c, const PropertyValue& v) { c.hidden = v.flag(); }},
     {"default", [](Control& c, const PropertyValue& v) { c.isDefault = v.flag(); }},
+    {"cancel", [](Control& c, const PropertyValue& v) { c.isCancel = v.flag(); }},
     {"vscroll", [](Control& c, const PropertyValue& v) { c.vscroll = v.flag(); }},
     {"hscroll", [](Control& c, const PropertyValue& v) { c.hscroll = v.flag(); }},
     {"toolbar", [](Control& c, const PropertyValue& v) { c.toolbar = v.flag(); }},

@@ -30,6 +30,9 @@ public:
     virtual void endProgram(int exitCode) = 0;
     // MAIN, the first procedure, returned.
     virtual void mainReturned() {}
+    // Something no single window's properties tell changed: the active window, which windows
+    // take input (a message box answered), or a window's timer.
+    virtual void modelChanged() {}
 };
 
 // The installed front end; nullptr when none is.

@@ -72,6 +72,17 @@ int defaultButton(const Window& window)
             return c.field;
     return 0;
 }
+
+// The button Escape presses: an owned window's (a form's, a progress window's) Cancel.
+int cancelButton(const Window& window)
+{
+    if (window.type() != WindowType::Window)
+        return 0;
+    for (const Control& c : window.controls())
+        if (c.isCancel && c.enabled && !c.hidden)
+            return c.field;
+    return 0;
+}
 } // namespace
 
 void chooseMenu(Window& window, int field)
@@ -122,6 +133,11 @@ void key(Window& window, int field, int keyCode, int keyChar)
         return;
     if (c->alerts.count(keyCode)) {
         postKeyEvent(window, Event::AlertKey, field, keyCode, keyChar);
+        return;
+    }
+    if (keyCode == Key::Esc) {
+        if (int b = cancelButton(window))
+            window.post(Event::Accepted, b);
         return;
     }
     if (c->type == ControlType::List) {

@@ -24,7 +24,13 @@ int MessageBoxes::ask(MessageRequest& request)
     struct Remove {
         std::vector<MessageRequest*>& pending;
         MessageRequest* r;
-        ~Remove() { pending.erase(std::remove(pending.begin(), pending.end(), r), pending.end()); }
+        ~Remove()
+        {
+            pending.erase(std::remove(pending.begin(), pending.end(), r), pending.end());
+            // The thread's windows take input again.
+            if (FrontEnd* fe = frontEnd())
+                fe->modelChanged();
+        }
     } remove{pending_, &request};
     if (FrontEnd* fe = frontEnd())
         fe->messageRequested(request);

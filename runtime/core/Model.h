@@ -54,7 +54,8 @@ struct Control {
     Align align = Align::Left;
     bool enabled = true;
     bool hidden = false;
-    bool isDefault = false;        // the window's default button
+    bool isDefault = false;        // the window's default button (Enter)
+    bool isCancel = false;         // the button Escape presses in an owned window
     bool vscroll = false;
     bool hscroll = false;
     bool toolbar = false;          // lies on the window's tool bar

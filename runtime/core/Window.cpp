@@ -114,6 +114,7 @@ void Window::closeNow()
 {
     open_ = false;
     loopEnded_ = true;
+    closeKept_ = false;
     queue_.clear();
     runtime().windows().closed(*this);
 }
@@ -125,11 +126,15 @@ bool Window::accept()
     if (hasCurrent_ && !cycled_)
         defaultProcessing(current_);
     else if (hasCurrent_ && open_ && (current_.code == Event::CloseWindow || current_.code == Event::CloseDown))
-        runtime().windows().closeRefused(*this);
+        closeKept_ = true; // refused, unless what it posted (a save, as OK) closes it after all
     hasCurrent_ = false;
     cycled_ = false;
     if (loopEnded_ || !open_)
         return false;
+    if (closeKept_ && queue_.empty()) {
+        closeKept_ = false;
+        runtime().windows().closeRefused(*this);
+    }
     runtime().threads().waitUntil([this] { return !queue_.empty() || !open_; });
     if (!open_ || queue_.empty())
         return false;
@@ -442,6 +447,8 @@ void Window::setTimer(int centiseconds)
 {
     timer_ = centiseconds;
     nextTimerDue_ = runtime().clock().now() + centiseconds;
+    if (FrontEnd* fe = frontEnd())
+        fe->modelChanged();
 }
 
 bool Window::timerTurn(std::int64_t now)

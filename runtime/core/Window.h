@@ -169,6 +169,7 @@ private:
     bool hasCurrent_ = false;
     bool cycled_ = false;
     bool loopEnded_ = false;
+    bool closeKept_ = false; // a close event was cycled: the window may still close on its own
     bool open_ = false;
     int focus_ = 0;
     int thread_ = 0;

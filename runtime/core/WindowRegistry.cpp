@@ -60,15 +60,20 @@ bool WindowRegistry::closeOthersFirst(Window& frame)
 
 void WindowRegistry::askTopWindowsToClose()
 {
-    for (Window* w : std::vector<Window*>(open_)) {
+    // One question at a time, over the window it is about.
+    if (!askedToClose_.empty())
+        return;
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        Window* w = *it;
         const bool top = std::find_if(open_.rbegin(), open_.rend(), [w](const Window* o) {
                              return o->ownerThread() == w->ownerThread();
-                         }) == std::find(open_.rbegin(), open_.rend(), w);
-        const bool asked = std::find(askedToClose_.begin(), askedToClose_.end(), w) != askedToClose_.end();
-        if (w == closingFrame_ || !top || asked)
+                         }) == it;
+        if (w == closingFrame_ || !top)
             continue;
         askedToClose_.push_back(w);
+        activate(*w);
         w->post(Event::CloseWindow);
+        return;
     }
 }
 
@@ -105,6 +110,8 @@ void WindowRegistry::activate(Window& window)
         return;
     active_ = &window;
     window.post(Event::GainFocus);
+    if (FrontEnd* fe = frontEnd())
+        fe->modelChanged();
 }
 
 bool WindowRegistry::acceptsInput(const Window& window) const

@@ -31,12 +31,12 @@ public:
     void clear();
 
     // Closing the frame closes the other windows first, each as its close box would (a form
-    // with unsaved typing asks its question): the top window of each thread is asked, then the
-    // one under it once it has gone, and the frame closes when it is the last. A window that
-    // refuses to close ends the attempt, and the program runs on.
+    // with unsaved typing asks its question): one at a time, the newest top window of a thread
+    // is made active and asked, the next once it has gone, and the frame closes when it is the
+    // last. A window that refuses to close ends the attempt, and the program runs on.
     // Returns false when no other window is open (the frame may close now).
     bool closeOthersFirst(Window& frame);
-    // `window` kept itself open on a close event.
+    // `window` kept itself open on a close event and waits for the user again.
     void closeRefused(const Window& window);
 
 private:

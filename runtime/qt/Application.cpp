@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 
 #include "EndOnSignals.h"
 #include "QtFrontEnd.h"
@@ -32,11 +31,7 @@ int runApplication(int argc, char** argv, Procedure mainProcedure, const Program
         BatonGuard guard;
         rt::start(std::move(mainProcedure));
     }
-    QTimer timers;
-    QObject::connect(&timers, &QTimer::timeout, frontEnd.get(), &QtFrontEnd::tick);
-    timers.start(10);
     app.exec();
-    timers.stop();
 
     const std::optional<int> halted = frontEnd->haltCode();
     {

@@ -36,7 +36,8 @@ struct ProgramIdentity {
 void takeIdentity(const ProgramIdentity& identity);
 
 // Creates the QApplication, installs the Qt front end, starts `mainProcedure` as the first
-// logical thread and runs Qt's event loop, with the runtime's timers ticking every 10 ms.
+// logical thread and runs Qt's event loop; the front end ticks the runtime's timers while a
+// window has one.
 // Returns 0 when `mainProcedure` returns (the other logical threads are then ended), the exit
 // code of a halt, or 128 + the signal's number when SIGTERM, SIGINT or SIGHUP ended it (its
 // procedures unwound as when the program ends).

@@ -108,7 +108,7 @@ bool KeyAndFocusRouter::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event));
     const bool enter = (key.code & 0xFF) == Key::Enter && (key.code & ~(Key::Ctrl | Key::Shift | 0xFF)) == 0;
-    if (key.code == 0 || (!enter && !alerts_.count(key.code)))
+    if (key.code == 0 || (!enter && key.code != Key::Esc && !alerts_.count(key.code)))
         return false;
     if (enter && beforeEnter)
         beforeEnter();

@@ -3,7 +3,8 @@
 // buttons: Qt's menu bar asks for them as it is made (so at every start), and the common style
 // reads them by file name alone, which makes Qt's image reader load every image-format plugin
 // (WebP, TIFF, MNG, JPEG … and their libraries) to guess a format it could have been told: a
-// good part of the start-up. Here they are the same images, read as the PNGs they are.
+// good part of the start-up. Here they are the same images, read as the PNGs they are, and only
+// once they are drawn.
 
 #include <QProxyStyle>
 

@@ -91,8 +91,15 @@ void MenuBar::fillWindowList(QMenu* menu)
         a->setCheckable(true);
         a->setChecked(sub == documents_->activeSubWindow());
         connect(a, &QAction::triggered, documents_, [mdi = documents_, sub = QPointer<QMdiSubWindow>(sub)] {
-            if (mdi && sub)
-                mdi->setActiveSubWindow(sub);
+            if (!mdi || !sub)
+                return;
+            // The chosen document gets the keyboard, also when a form had it (the menu was
+            // opened from the form), and a minimised one is shown again.
+            if (sub->isMinimized())
+                sub->showNormal();
+            mdi->setActiveSubWindow(sub);
+            mdi->window()->activateWindow();
+            sub->setFocus(Qt::OtherFocusReason);
         });
     }
 }

@@ -110,6 +110,9 @@ void showMessageBox(const MessageCopy& m, QWidget* parent)
         answer(box, id, b->property("zavoValue").toInt());
     });
     QObject::connect(box, &QDialog::finished, box, [box] { activateWaitingBox(box); });
+    // The window the question is about comes in front of the others, the box over it.
+    if (parent)
+        parent->window()->raise();
     box->show();
     box->raise();
     box->activateWindow();

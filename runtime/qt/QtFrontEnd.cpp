@@ -1,9 +1,11 @@
 #include "QtFrontEnd.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include "Accessibility.h"
 #include "ExtensionIcons.h"
@@ -35,8 +37,12 @@ Window* windowOf(int handle)
 } // namespace
 
 QtFrontEnd::QtFrontEnd(std::function<void()> quit)
-    : quit_(std::move(quit)), actions_(std::make_unique<StandardActions>()), keys_(std::make_unique<WindowKeys>(*this))
+    : quit_(std::move(quit)), ticker_(new QTimer(this)), actions_(std::make_unique<StandardActions>()),
+      keys_(std::make_unique<WindowKeys>(*this))
 {
+    // Due times come from the runtime's clock, so a tick seen late costs a timer no turn.
+    ticker_->setInterval(10);
+    connect(ticker_, &QTimer::timeout, this, &QtFrontEnd::tick);
     installAccessibility();
     installFontFallbacks();
     useExtensionIcons();
@@ -117,6 +123,8 @@ void QtFrontEnd::endProgram(int exitCode)
 
 void QtFrontEnd::mainReturned() { requestQuit(); }
 
+void QtFrontEnd::modelChanged() { schedule(); }
+
 void QtFrontEnd::requestQuit()
 {
     QMetaObject::invokeMethod(this, [this] {
@@ -189,6 +197,7 @@ void QtFrontEnd::syncNow()
         for (int handle : work.windows)
             syncWindow(handle);
         followModel();
+        followTimers();
         for (const MessageCopy& m : work.messages)
             boxes.emplace_back(m, messageParent(m.thread));
     }
@@ -211,7 +220,7 @@ void QtFrontEnd::syncWindow(int handle)
         return;
     }
     if (it == views_.end())
-        views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame()));
+        views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame(), ownerOf(*w)));
     else
         it->second->sync(*w);
 }
@@ -232,6 +241,17 @@ void QtFrontEnd::followModel()
     lastActive_ = handle;
     if (v)
         v->bringForward();
+}
+
+// The heartbeat runs while an open window has a timer (under the baton).
+void QtFrontEnd::followTimers()
+{
+    const std::vector<Window*>& open = runtime().windows().openWindows();
+    const bool timed = std::any_of(open.begin(), open.end(), [](const Window* w) { return w->timer() > 0; });
+    if (timed && !ticker_->isActive())
+        ticker_->start();
+    else if (!timed && ticker_->isActive())
+        ticker_->stop();
 }
 
 void QtFrontEnd::tick()
@@ -304,6 +324,20 @@ void QtFrontEnd::raiseFrame()
     main->raise();
     main->activateWindow();
     raiseOwned(*main, true);
+}
+
+// An owned window opened over another of its thread (the relation form over the person form)
+// belongs to that one; any other to the frame.
+QWidget* QtFrontEnd::ownerOf(const Window& window) const
+{
+    const auto& open = runtime().windows().openWindows();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (*it == &window || (*it)->ownerThread() != window.ownerThread())
+            continue;
+        WindowView* v = view((*it)->handle());
+        return v && v->type() == WindowType::Window ? v->topLevel() : frame();
+    }
+    return frame();
 }
 
 // ---- message boxes

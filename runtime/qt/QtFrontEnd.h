@@ -29,6 +29,7 @@
 #include "core/FrontEnd.h"
 
 class QMainWindow;
+class QTimer;
 class QWidget;
 
 namespace rt {
@@ -57,7 +58,8 @@ public:
     // Applies every change the procedures made since the last sync.
     void syncNow();
     bool hasPendingSync() const;
-    // The 10 ms heartbeat: due timers, and which windows take input now.
+    // The 10 ms heartbeat while some open window has a timer: due timers, and which windows
+    // take input now. With no timer left it stops, so an idle program does not wake.
     void tick();
     // Which windows take input now (a message box answered lets its thread's windows work
     // again before the thread changes anything), and which one is active.
@@ -87,6 +89,7 @@ public:
     void cursorChanged() override;
     void endProgram(int exitCode) override;
     void mainReturned() override;
+    void modelChanged() override;
 
     // Ask the Qt thread to end the program (any thread).
     void requestQuit();
@@ -103,7 +106,9 @@ private:
     void schedule();
     void syncWindow(int handle);
     void followModel();
+    void followTimers();
     QWidget* messageParent(int thread) const;
+    QWidget* ownerOf(const Window& window) const;
     void perform(int action);
     void applyCursor(const std::string& designator);
     void runDeferred();
@@ -114,6 +119,7 @@ private:
     mutable std::mutex pendingMutex_;
     Pending pending_;
     bool scheduled_ = false;
+    QTimer* ticker_ = nullptr; // a child of this
 
     bool syncing_ = false;
     std::vector<std::function<void()>> deferred_;

@@ -110,7 +110,7 @@ private:
 };
 } // namespace
 
-WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
+WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame, QWidget* owner)
     : frontEnd_(frontEnd), handle_(window.handle()), structure_(window.structure()), type_(window.type()),
       font_(windowFont(window.font()))
 {
@@ -127,7 +127,7 @@ WindowView::WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame)
         top_->showMaximized();
     else {
         if (type_ == WindowType::Window)
-            ownBy(*top_, frame);
+            ownBy(*top_, owner ? owner : frame);
         top_->show();
     }
     if (QMdiSubWindow* sub = subWindow()) {
@@ -329,7 +329,23 @@ void WindowView::placeWindow(const Window& window, QMainWindow* frame)
     else
         origin = (frame && frame->centralWidget() ? frame->centralWidget()->mapToGlobal(QPoint(0, 0)) : around.topLeft()) +
                  QPoint(units_.toPixelsX(at.x), units_.toPixelsY(at.y));
-    top_->move(origin);
+    top_->move(clearOfOthers(origin));
+}
+
+// Two windows never open exactly over one another: the new one goes a caption bar down and to
+// the right of one already at that place.
+QPoint WindowView::clearOfOthers(QPoint origin) const
+{
+    const int step = top_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top_) + units_.toPixelsY(2);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w != top_ && w->isVisible() && of(w) && of(w)->type() == WindowType::Window && w->pos() == origin) {
+                origin += QPoint(step, step);
+                moved = true;
+            }
+    }
+    return origin;
 }
 
 // ---- the widgets of the window

@@ -9,6 +9,7 @@
 // "ZavoToolBar", and the status bar zones "ZavoStatus1".. from the left.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ class WindowView : public QObject {
     Q_OBJECT
 public:
     // Under the baton. `frame` is the frame's main window, or null when no frame is open.
-    WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame);
+    WindowView(QtFrontEnd& frontEnd, Window& window, QMainWindow* frame, QWidget* owner);
     ~WindowView() override;
 
     int handle() const { return handle_; }
@@ -85,6 +86,7 @@ private:
     void buildBody(Window& window);
     void linkPrompts();
     void placeWindow(const Window& window, QMainWindow* frame);
+    QPoint clearOfOthers(QPoint origin) const;
 
     void syncControls(const Window& window);
     void fitBody(const Window& window);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <stdexcept>
 
 #include "core/LogicalThreads.h"
@@ -32,15 +31,10 @@ std::string unsettledState(bool syncPending)
 
 } // namespace
 
-TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()), timer_(std::make_unique<QTimer>())
-{
-    QObject::connect(timer_.get(), &QTimer::timeout, frontEnd_.get(), &QtFrontEnd::tick);
-    timer_->start(10);
-}
+TestSession::TestSession() : frontEnd_(std::make_unique<QtFrontEnd>()) {}
 
 TestSession::~TestSession()
 {
-    timer_->stop();
     runtime().reset();
     frontEnd_.reset();
     QCoreApplication::processEvents();
@@ -73,8 +67,6 @@ bool TestSession::settle(int timeoutMs)
         }
         // Settled: nothing to do for two rounds running, so the widgets' own echoes are in too.
         quietRounds = idle && !frontEnd_->hasPendingSync() ? quietRounds + 1 : 0;
-        if (quietRounds > 0)
-            frontEnd_->followInputStates();
         if (quietRounds >= 2)
             return true;
     }

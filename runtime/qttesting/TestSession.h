@@ -7,7 +7,7 @@
 //     QTest::keyClick(list, Qt::Key_Down);
 //     qt.settle();                                 // the procedure handled it, widgets show it
 //
-// The runtime's clock is the real one; timers tick every 10 ms while the session waits.
+// The runtime's clock is the real one; the front end ticks the windows' timers as the program's does.
 
 #include <QString>
 #include <QWidget>
@@ -17,8 +17,6 @@
 #include <string_view>
 
 #include "core/Runtime.h"
-
-class QTimer;
 
 namespace rt::qt {
 
@@ -53,7 +51,6 @@ public:
 
 private:
     std::unique_ptr<QtFrontEnd> frontEnd_;
-    std::unique_ptr<QTimer> timer_;
     std::string seen_;
 };
 

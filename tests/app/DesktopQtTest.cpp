@@ -250,6 +250,33 @@ TEST_F(DesktopQtTest, TileLeavesEveryDocumentWhollyInsideTheWorkArea)
     EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 }
 
+TEST_F(DesktopQtTest, AMinimisedDocumentChosenInTheWindowMenuIsShownAgainAndActive)
+{
+    ASSERT_NE(openBrowse(), nullptr);
+    ASSERT_NE(openBrowse(), nullptr);
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    QMdiSubWindow* first = area->subWindowList().front();
+    first->showMinimized();
+    ASSERT_TRUE(qt.settle());
+    QMenu* windowMenu = nullptr;
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
+        if (menu->menuAction()->text() == "&Window")
+            windowMenu = menu;
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->aboutToShow(); // the list of documents is made as the menu opens
+    QAction* item = nullptr;
+    for (QAction* a : windowMenu->actions())
+        if (a->text().startsWith("&1 "))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(qt.settle());
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_EQ(area->activeSubWindow(), first);
+}
+
 TEST_F(DesktopQtTest, ADocumentNeverOpensLargerThanTheWorkArea)
 {
     // A frame smaller than the browse and the preview ask for, as at scale 2 on a small screen:

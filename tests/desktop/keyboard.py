@@ -12,6 +12,7 @@ import argparse
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -20,9 +21,13 @@ import unittest
 
 import pyatspi
 
+from xwindows import clients, title, transient_for
+
 ARGS = None
 APP_ID = "org.zavo.zavodemo"
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
+PERSON_FORM = "Update Record ..."
+RELATION_FORM = "Update Records..."
 WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_DOCUMENT_FRAME, pyatspi.ROLE_ALERT)
 
 
@@ -119,6 +124,16 @@ def documents(title):
             and n.acc.getState().contains(pyatspi.STATE_SHOWING)]
 
 
+def x_windows(name):
+    """The managed X windows titled `name`, bottom to top."""
+    return [w for w in clients() if title(w) == name]
+
+
+def x_origin(window):
+    info = x("xwininfo", "-id", hex(window))
+    return tuple(int(re.search(f"Absolute upper-left {a}:\\s+(-?\\d+)", info).group(1)) for a in "XY")
+
+
 def snapshot():
     try:
         return f"windows {windows()}, focus {focused()}"
@@ -148,10 +163,10 @@ class Keyboard(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def close_documents(self):
-        """Ctrl+F4 until only the frame is left (a browse closes at once)."""
+        """Escape in a form, Ctrl+F4 in a document, until only the frame is left."""
         while len(windows()) > 1:
             before = len(windows())
-            keys("ctrl+F4")
+            keys("Escape" if any(active and w in (PERSON_FORM, RELATION_FORM) for w, active in windows()) else "ctrl+F4")
             wait_for(lambda: len(windows()) < before, "a document to close")
 
     def open_browse(self):
@@ -162,7 +177,7 @@ class Keyboard(unittest.TestCase):
 
     def assert_focus_in(self, window, role, what):
         """The keyboard in a `role` of `window`, in the active top-level window."""
-        node = wait_for(lambda: (f := focused()) and f.window == window and f.role == role and f,
+        node = wait_for(lambda: (f := focused()) and f.window == window and role in (None, f.role) and f,
                         f"{what}: the keyboard in a {role} of {window!r}")
         return node
 
@@ -227,6 +242,105 @@ class Keyboard(unittest.TestCase):
         self.close_documents()
 
 
+    # ---- forms and dialogs
+
+    def names(self):
+        with sqlite3.connect(os.path.join(self.data, "ZAVODEM1.db")) as db:
+            return [n.rstrip() for (n,) in db.execute("SELECT NAME FROM records")]
+
+    def open_person_form(self):
+        keys("alt+c")
+        return self.assert_focus_in(PERSON_FORM, "text", "the person form")
+
+    def test_5_escape_cancels_a_form_and_enter_presses_ok(self):
+        self.close_documents()
+        self.open_browse()
+        # Escape with nothing typed closes at once; the browse has the keyboard again.
+        self.open_person_form()
+        keys("Escape")
+        self.assert_focus_in("Browse Records", "table", "Escape in an untouched form")
+        # Typing makes Escape ask; Escape on the question is its Cancel and keeps the typing.
+        entry = self.open_person_form()
+        keys("End", "Q")
+        wait_for(lambda: entry.acc.queryText().getText(0, -1).rstrip().endswith("Q"), "the typing")
+        keys("Escape")
+        wait_for(lambda: ("Update Cancelled", True) in windows(), "the question about the typing")
+        keys("Escape")
+        self.assert_focus_in(PERSON_FORM, "text", "Cancel on the question")
+        self.assertTrue(entry.acc.queryText().getText(0, -1).rstrip().endswith("Q"), "the typing is kept")
+        # Enter is OK: the typing is saved and the form closes.
+        keys("Return")
+        self.assert_focus_in("Browse Records", "table", "Enter in the form")
+        self.assertTrue(any(n.endswith("Q") for n in self.names()), "Enter saved the typing")
+
+    def test_6_the_relation_form_belongs_to_the_person_form(self):
+        self.open_person_form()
+        person = wait_for(lambda: (w := x_windows(PERSON_FORM)) and w[-1], "the person form's window")
+        keys("alt+i")  # the relation list's Insert
+        self.assert_focus_in(RELATION_FORM, "text", "the relation form")
+        relation = wait_for(lambda: (w := x_windows(RELATION_FORM)) and w[-1], "the relation form's window")
+        self.assertEqual(transient_for(relation), person, "the relation form is owned by the person form")
+        keys("Escape")
+        self.assert_focus_in(PERSON_FORM, None, "Escape in the relation form")
+        keys("Escape")
+        self.assert_focus_in("Browse Records", "table", "Escape in the person form")
+
+    def test_9_exit_asks_each_form_in_turn(self):
+        self.close_documents()
+        self.open_browse()
+        self.open_person_form()
+        keys("End", "Q")
+        # The second browse is opened from the frame (from the form, the keyboard may come back
+        # to the form as the menu closes: seen under load, left for now).
+        x("xdotool", "windowactivate", "--sync", hex(next(w for w in clients() if title(w) == FRAME_TITLE)))
+        self.open_browse()
+        keys("Down")
+        self.open_person_form()
+        keys("End", "R")
+        forms = wait_for(lambda: len(w := x_windows(PERSON_FORM)) == 2 and w, "two person forms")
+        self.assertNotEqual(x_origin(forms[0]), x_origin(forms[1]), "the second form is offset from the first")
+
+        def question_over(form, other):
+            box = wait_for(lambda: (w := x_windows("Update Cancelled")) and w[-1], "the question")
+            self.assertEqual(transient_for(box), form, "the question is over the form it is about")
+            order = clients()
+            self.assertGreater(order.index(form), order.index(other), "that form is in front of the other")
+
+        older, newer = forms
+        before = set(self.names())
+        keys("alt+f", "x")  # File > Exit: the newest form asks first
+        question_over(newer, older)
+        keys("Escape")  # Cancel: the program stays, with both forms and their typing
+        self.assert_focus_in(PERSON_FORM, "text", "Cancel on the question")
+        self.assertEqual(len(x_windows(PERSON_FORM)), 2)
+        self.assertIsNone(self.app.poll(), "the program runs on")
+        keys("alt+f", "x")
+        question_over(newer, older)
+        keys("alt+y")  # Yes: saved, and the exit goes on to the other form's question
+        wait_for(lambda: (w := x_windows("Update Cancelled")) and transient_for(w[-1]) == older,
+                 "the other form's question")
+        self.assertEqual(x_windows(PERSON_FORM), [older], "the saved form has closed")
+        keys("alt+n")  # No: the typing goes, and the program ends
+        self.assertEqual(self.app.wait(timeout=20), 0, "the program ends after No")
+        after = set(self.names())
+        self.assertEqual(len(after - before), 1, f"one person changed: {after - before}")
+        self.assertTrue(next(iter(after - before)).endswith("R"), "Yes saved the second form's typing, No dropped the first's")
+
+    def test_7_the_window_menu_moves_the_keyboard_out_of_a_form(self):
+        self.open_browse()
+        self.open_browse()
+        first = min(documents("Browse Records"), key=lambda d: d.extents()[:2]).extents()
+        self.open_person_form()  # over the second browse
+        keys("alt+w", "1")  # from the form, the frame's Window menu: the first browse
+        table = self.assert_focus_in("Browse Records", "table", "the browse chosen in the Window menu")
+        tx, ty, _, _ = table.extents()
+        self.assertTrue(first[0] <= tx < first[0] + first[2] and first[1] <= ty < first[1] + first[3],
+                        f"the keyboard is in the chosen browse: list at {(tx, ty)}, browse at {first}")
+        x("xdotool", "windowactivate", "--sync", hex(x_windows(PERSON_FORM)[-1]))
+        keys("Escape")
+        self.assert_focus_in("Browse Records", "table", "the form closed")
+        self.close_documents()
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -240,6 +354,9 @@ def main():
     if "ZAVO_KEYBOARD_BUS" not in os.environ:
         # A session bus of its own, started with this display and a runtime folder of its own,
         # so the accessibility bus it starts is this run's alone.
+        # A reader finds the accessibility bus through the display's root window first: an
+        # earlier run's address there would lead it to a bus this program is not on.
+        subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=False)
         runtime = tempfile.mkdtemp(prefix="zavo-keys-bus-")
         try:
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime, ZAVO_KEYBOARD_BUS="1")

@@ -18,15 +18,10 @@ import time
 import unittest
 
 from xwindows import (clients, closed, key, picture, popup_shown, prop, run as x, settled_stack, shows_a_change,
-                      title, wait_for, window_titled)
+                      title, transient_for, wait_for, window_titled)
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
-
-
-def transient_for(window):
-    m = re.search(r"window id # (0x[0-9a-f]+)", prop(window, "WM_TRANSIENT_FOR"))
-    return int(m.group(1), 16) if m else None
 
 
 def owner_chain(window):

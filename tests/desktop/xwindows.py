@@ -25,6 +25,12 @@ def title(window):
     return m.group(1) if m else ""
 
 
+def transient_for(window):
+    """The window `window` is owned by (WM_TRANSIENT_FOR), or None."""
+    m = re.search(r"window id # (0x[0-9a-f]+)", prop(window, "WM_TRANSIENT_FOR"))
+    return int(m.group(1), 16) if m else None
+
+
 def shown():
     """The titles of the managed windows, bottom to top, for messages."""
     return [title(w) for w in clients()]

@@ -29,6 +29,18 @@ def wait_for(probe, what, timeout=20):
     raise TimeoutError(f"timed out waiting for {what}")
 
 
+def settled(read, attempts=30):
+    """What `read` gives once the tree holds still under it: an object that goes away while it
+    is read is read again, as a reader does."""
+    for attempt in range(attempts):
+        try:
+            return read()
+        except Exception:
+            if attempt == attempts - 1:
+                raise
+            time.sleep(0.1)
+
+
 def children(acc):
     return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
 
@@ -76,7 +88,7 @@ def message_box(app):
 
 
 def answer(box, button="OK"):
-    press(find(box, pyatspi.ROLE_PUSH_BUTTON, button))
+    press(settled(lambda: find(box, pyatspi.ROLE_PUSH_BUTTON, button)))
 
 
 def text_of(acc):

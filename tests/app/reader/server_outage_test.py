@@ -14,7 +14,7 @@ import tempfile
 
 import pyatspi
 
-from atspi import answer, application, check, failures, find, find_all, message_box, press, text_of, wait_for
+from atspi import answer, application, check, failures, find, find_all, message_box, press, settled, text_of, wait_for
 
 PROGRAM, WORK, SAMPLE = sys.argv[1], sys.argv[2], sys.argv[3]
 CLUSTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "postgres", "cluster.sh")
@@ -59,6 +59,8 @@ class Program:
         self.log = open(os.path.join(WORK, "program.log"), "w")
         self.process = subprocess.Popen([PROGRAM, "--database", server.url], cwd=tempfile.mkdtemp(dir=WORK), env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+
+    def open_browse(self):
         self.app = wait_for(lambda: application(self.process.pid), "the program on the accessibility bus", timeout=60)
         wait_for(lambda: find(self.app, pyatspi.ROLE_FRAME, "ZAVO Printing Support Tools Demo"), "the frame")
         press(wait_for(lambda: find(self.app, pyatspi.ROLE_MENU_ITEM, "Browse by NAME"), "the Browse menu item"))
@@ -69,14 +71,17 @@ class Program:
         return self.process.poll() is None
 
     def form(self):
-        return find(self.app, pyatspi.ROLE_DIALOG, FORM)
+        return settled(lambda: find(self.app, pyatspi.ROLE_DIALOG, FORM))
 
     def open_form(self, button):
-        press(find(self.browse, pyatspi.ROLE_PUSH_BUTTON, button))
+        press(settled(lambda: find(self.browse, pyatspi.ROLE_PUSH_BUTTON, button)))
         return wait_for(lambda: self.form() or message_box(self.app), f"{button}: the form or a message")
 
     def entry(self, form, prompt):
-        return next(e for e in find_all(form, pyatspi.ROLE_TEXT) if e.name == prompt)
+        return settled(lambda: next(e for e in find_all(form, pyatspi.ROLE_TEXT) if e.name == prompt))
+
+    def text(self, form, prompt):
+        return settled(lambda: text_of(self.entry(form, prompt)).rstrip())
 
     def fill(self, form, prompt, text):
         """Types `text` into the entry over what it holds, as the user does."""
@@ -93,7 +98,7 @@ class Program:
 
     def ok(self, form):
         """Presses OK; returns the message box that answers, or None once the form has closed."""
-        press(find(form, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        press(settled(lambda: find(form, pyatspi.ROLE_PUSH_BUTTON, "OK")))
         return wait_for(lambda: message_box(self.app) or (self.form() is None and "closed"), "OK's outcome")
 
     def read_box(self, what):
@@ -136,7 +141,7 @@ def expect(condition, what):
 
 def saves_a_new_person(program, server, what, name):
     outcome = program.open_form("Insert")
-    expect(outcome == program.form(), f"{what}: no form opens but {outcome}")
+    expect(not isinstance(outcome, tuple), f"{what}: no form opens but {outcome}")
     program.fill(outcome, "NAME:", name)
     program.fill(outcome, "ADDR1:", "1 Restart Road")
     expect(program.ok(outcome) == "closed", f"{what}: OK does not close the form")
@@ -168,7 +173,7 @@ def ok_while_the_server_is_down(program, server, mode):
     answer(box)
     wait_for(lambda: message_box(program.app) is None, "the box to close", 10)
     expect(program.form() is not None, f"{what}: the form closed")
-    check(text_of(program.entry(form, "NAME:")).rstrip() == name, f"{what}: the typed name is lost")
+    check(program.text(form, "NAME:") == name, f"{what}: the typed name is lost")
     server.resume()
     expect(program.ok(form) == "closed", f"{what}: OK once the server is back does not close the form")
     check(wait_for(lambda: server.stored(name), f"{name} on the server", 10) == "1 Restart Road",
@@ -179,8 +184,8 @@ def change_over_a_restart(program, server, mode):
     """The server restarted under an open form: OK saves at the first press."""
     what = f"Change over a restart ({mode})"
     form = program.open_form("Change")
-    expect(form == program.form(), f"{what}: no form opens but {form}")
-    person = text_of(program.entry(form, "NAME:")).rstrip()  # the highlighted person
+    expect(not isinstance(form, tuple), f"{what}: no form opens but {form}")
+    person = program.text(form, "NAME:")  # the highlighted person
     server.halt(mode)
     server.resume()
     address = f"2 {mode.title()} Street"
@@ -196,6 +201,7 @@ def main():
     try:
         subprocess.run([SAMPLE, "--people", "20", "--database", server.url], check=True, capture_output=True)
         program = Program(server)
+        program.open_browse()
         for step in (insert_while_idle, insert_over_a_restart, ok_while_the_server_is_down, change_over_a_restart):
             for mode in ("fast", "immediate"):
                 step(program, server, mode)
@@ -211,6 +217,7 @@ def main():
         if program:
             program.end()
             if failures:
+                print(f"the program ended with {program.process.returncode}; it wrote:", file=sys.stderr)
                 print(open(os.path.join(WORK, "program.log")).read(), file=sys.stderr)
         server.stop()
 

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "qt/Resources.h"
+#include "report/FontFallback.h"
 
 using rt::Font;
 
@@ -31,4 +35,34 @@ TEST(Fonts, DesignedFamiliesBecomeTheInstalledOnes)
         EXPECT_EQ(rt::qt::windowFont(Font{c.name, 0, 0}).family(), c.windowFamily);
         EXPECT_EQ(rt::qt::controlFont(Font{c.name, 0, 0}, window).family(), c.controlFamily);
     }
+}
+
+namespace {
+// The families the letters from..from+length of `text` are drawn from in `font`.
+QStringList familiesDrawing(const QString& text, const QFont& font, int from, int length)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns(from, length))
+        families << run.rawFont().familyName();
+    return families;
+}
+} // namespace
+
+// The desktop's default family is often a name fontconfig stands in for ("Sans Serif"): its
+// Latin letters stay the desktop's, only the letters it lacks come from the CJK font.
+TEST(Fonts, TheDesktopFontFallsBackOnlyForTheLettersItLacks)
+{
+    rt::installFontFallbacks();
+    QFont font = QApplication::font();
+    font.setPointSize(29); // a size no other test has made, so its engine is made here
+    const QString text = QString::fromUtf8("Name \u738b\u5c0f\u660e");
+    const QStringList latin = familiesDrawing(text, font, 0, 4);
+    ASSERT_FALSE(latin.isEmpty());
+    EXPECT_FALSE(latin.contains("Noto Sans CJK SC", Qt::CaseInsensitive)) << latin.join(", ").toStdString();
+    const QStringList cjk = familiesDrawing(text, font, 5, 3);
+    EXPECT_TRUE(cjk.contains("Noto Sans CJK SC", Qt::CaseInsensitive)) << cjk.join(", ").toStdString();
 }

@@ -178,21 +178,31 @@ protected:
     {
         CupsPrinting::SetUp();
         ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(tmp.isValid());
         oldHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
+        // A spool folder of this test's own: other tests printing meanwhile spool into theirs.
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
         ASSERT_EQ(addQueue(queue), "");
     }
     void TearDown() override
     {
         lpadmin({"-x", queue}); // gone already, as a rule
         qputenv("HOME", oldHome);
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
         CupsPrinting::TearDown();
     }
     QStringList documents() const { return QDir(home.path() + "/Documents").entryList({"*.pdf"}, QDir::Files); }
 
     const QString queue = QStringLiteral("ZavoGoing");
     QTemporaryDir home;
+    QTemporaryDir tmp;
     QByteArray oldHome;
+    QByteArray oldTmp;
 };
 
 TEST_P(QueueGone, MidRunTheUserHearsWhatCupsSaidAndMayKeepTheReport)
@@ -232,7 +242,7 @@ TEST_P(QueueGone, MidRunTheUserHearsWhatCupsSaidAndMayKeepTheReport)
         EXPECT_TRUE(documents().isEmpty());
     }
     EXPECT_EQ(ui.messageBox(), nullptr);
-    EXPECT_TRUE(QDir::temp().entryList({"zavo-job-*"}, QDir::Files).isEmpty()) << "a spool file stayed";
+    EXPECT_TRUE(QDir(tmp.path()).entryList({"zavo-job-*"}, QDir::Files).isEmpty()) << "a spool file stayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, QueueGone, ::testing::Values(KeepCase{"kept", rt::Button::Yes}, KeepCase{"dropped", rt::Button::No}),
