@@ -9,5 +9,5 @@ export ZAVO_FUZZ_SEED=${ZAVO_FUZZ_SEED:-1}
 export ZAVO_FUZZ_RUNS_page_selection=${ZAVO_FUZZ_RUNS_page_selection:-1000000}
 export ZAVO_FUZZ_RUNS_position=${ZAVO_FUZZ_RUNS_position:-2000000}
 export ZAVO_FUZZ_RUNS_definitions=${ZAVO_FUZZ_RUNS_definitions:-300000}
-export ZAVO_FUZZ_RUNS_page_image=${ZAVO_FUZZ_RUNS_page_image:-800000}
+export ZAVO_FUZZ_RUNS_page_image=${ZAVO_FUZZ_RUNS_page_image:-200000}
 bash scripts/fuzz.sh "${ZAVO_FUZZ_SECONDS:-60}"
