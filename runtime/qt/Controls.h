@@ -56,8 +56,6 @@ public:
     virtual void showModel(const Control& control) = 0;
     // Its size in pixels for a definition that gives none.
     virtual QSize defaultSize(const Control& control, const Placing& placing) const;
-    // Whether the focus may rest on it (a prompt's mnemonic moves on to the next such control).
-    virtual bool takesFocus() const { return false; }
     // The text whose "&" marks its mnemonic, empty for a control that has none; what Alt with
     // that letter does to it.
     virtual QString mnemonicText() const { return {}; }
@@ -95,7 +93,6 @@ class PushButtonControl : public QPushButton, public ControlWidget {
 public:
     PushButtonControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
-    bool takesFocus() const override { return true; }
     QString mnemonicText() const override { return text(); }
     void actOnMnemonic() override { click(); }
 };
@@ -106,7 +103,6 @@ class ToolButtonControl : public QToolButton, public ControlWidget {
 public:
     ToolButtonControl(ControlLink link, const Control& control, QWidget* parent);
     void showModel(const Control&) override {}
-    bool takesFocus() const override { return true; }
 };
 
 // A prompt or a string. A prompt linked to the control after it shows its mnemonic, which
@@ -129,7 +125,6 @@ public:
     EntryControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
     QSize defaultSize(const Control& control, const Placing& placing) const override;
-    bool takesFocus() const override { return true; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -148,7 +143,6 @@ class ComboControl : public QComboBox, public ControlWidget {
 public:
     ComboControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
-    bool takesFocus() const override { return true; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -169,7 +163,6 @@ class SpinControl : public QAbstractSpinBox, public ControlWidget {
 public:
     SpinControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
-    bool takesFocus() const override { return true; }
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
