@@ -150,6 +150,19 @@ Outcome<Row> PgFile::readRow(PGresult* r, int row) const
     Row out;
     out.rowid = toInt(PQgetvalue(r, row, 0));
     out.record.assign(decl_.recordSize, '\0');
+    // Nearly every row holds what this program wrote: its values go straight into the record,
+    // and the stored values are taken only for a row with one that does not fit as it is.
+    bool asStored = true;
+    for (int i = 0; asStored && i < int(decl_.fields.size()); ++i) {
+        const FieldDecl& f = decl_.fields[std::size_t(i)];
+        const char* value = PQgetvalue(r, row, i + 1);
+        asStored = !PQgetisnull(r, row, i + 1) &&
+                   (f.type == FieldType::Text ? holdTextAsStored(f, std::string_view(value, std::strlen(value)), out.record.data())
+                                              : holdNumberAsStored(f, toInt(value), out.record.data()));
+    }
+    if (asStored)
+        return out;
+    out.record.assign(decl_.recordSize, '\0');
     Values stored;
     stored.reserve(decl_.fields.size());
     int column = 1;

@@ -61,6 +61,28 @@ std::string describe(const Value& value)
 }
 
 namespace {
+// The bytes of the whole, shortest-form UTF-8 character that begins at `i`, or 0 when the byte
+// there begins none (a zero byte begins none either).
+std::size_t characterBytes(std::string_view bytes, std::size_t i)
+{
+    auto at = [&](std::size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
+    auto continues = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(k) >= lo && at(k) <= hi; };
+    const unsigned b = at(i);
+    if (b >= 0x01 && b <= 0x7F)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        return continues(i + 1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+        return continues(i + 1, lo, hi) && continues(i + 2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+        return continues(i + 1, lo, hi) && continues(i + 2) && continues(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
 // `bytes` as UTF-8: each byte that does not begin a whole, shortest-form character (and each
 // zero byte) becomes U+FFFD.
 std::string asUtf8(std::string_view bytes)
@@ -68,22 +90,8 @@ std::string asUtf8(std::string_view bytes)
     static constexpr char Replacement[] = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(bytes.size());
-    auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    auto continues = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
     for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned b = at(i);
-        std::size_t n = 0;
-        if (b >= 0x01 && b <= 0x7F)
-            n = 1;
-        else if (b >= 0xC2 && b <= 0xDF)
-            n = continues(i + 1) ? 2 : 0;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-            n = continues(i + 1, lo, hi) && continues(i + 2) ? 3 : 0;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-            n = continues(i + 1, lo, hi) && continues(i + 2) && continues(i + 3) ? 4 : 0;
-        }
+        const std::size_t n = characterBytes(bytes, i);
         if (n == 0) {
             out += Replacement;
             ++i;
@@ -179,8 +187,48 @@ Value columnValue(const Statement& s, int column)
     return v;
 }
 
-bool readRecord(const Statement& s, const FileDecl& decl, int first, char* record, Values& stored,
-                std::string& problem)
+bool holdTextAsStored(const FieldDecl& f, std::string_view text, char* record)
+{
+    if (text.size() > f.bytes() || (!text.empty() && text.back() == ' '))
+        return false;
+    // One pass over the bytes: whole characters, and no more of them than the field has.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b >= 0x01 && b <= 0x7F ? 1 : characterBytes(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    if (characters > f.width)
+        return false;
+    std::memcpy(record + f.offset, text.data(), text.size());
+    std::memset(record + f.offset + text.size(), ' ', f.bytes() - text.size());
+    return true;
+}
+
+bool holdNumberAsStored(const FieldDecl& f, std::int64_t number, char* record)
+{
+    if (number < INT16_MIN || number > INT16_MAX)
+        return false;
+    const auto held = static_cast<std::int16_t>(number);
+    std::memcpy(record + f.offset, &held, sizeof held);
+    return true;
+}
+
+namespace {
+bool holdColumnAsStored(const Statement& s, int column, const FieldDecl& f, char* record)
+{
+    const int type = s.columnType(column);
+    if (f.type == FieldType::Text)
+        return type == SQLITE_TEXT && holdTextAsStored(f, s.columnText(column), record);
+    return type == SQLITE_INTEGER && holdNumberAsStored(f, s.columnInt(column), record);
+}
+
+// Every column as stored, each put into its field (holdValue); `stored` gets them when some
+// field does not hold its value as it is.
+bool readStoredValues(const Statement& s, const FileDecl& decl, int first, char* record, Values& stored,
+                      std::string& problem)
 {
     std::memset(record, 0, decl.recordSize);
     Values values;
@@ -191,6 +239,21 @@ bool readRecord(const Statement& s, const FileDecl& decl, int first, char* recor
             return false;
     }
     stored = differingValues(decl, record, std::move(values));
+    return true;
+}
+} // namespace
+
+// Nearly every row holds what this program wrote: its columns go straight into the record, and
+// the stored values are taken only for a row with a column that does not fit as it is.
+bool readRecord(const Statement& s, const FileDecl& decl, int first, char* record, Values& stored,
+                std::string& problem)
+{
+    std::memset(record, 0, decl.recordSize);
+    stored.clear();
+    int column = first;
+    for (const FieldDecl& f : decl.fields)
+        if (!holdColumnAsStored(s, column++, f, record))
+            return readStoredValues(s, decl, first, record, stored, problem);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/DataFile.h"
@@ -68,6 +69,11 @@ Values recordValues(const FileDecl& decl, const char* record);
 // `problem`, for anything else (a family number that another program made 70000 must link its
 // relation to nobody, not to family 4464).
 bool holdValue(const FieldDecl& field, const Value& stored, char* record, std::string& problem);
+// Puts a stored text (a number) into its field when the field then holds it as it is: whole
+// UTF-8 characters that fit, ending in no blank (a number of 16 bits). False, the field left
+// alone, for anything else, which holdValue then reads.
+bool holdTextAsStored(const FieldDecl& field, std::string_view text, char* record);
+bool holdNumberAsStored(const FieldDecl& field, std::int64_t number, char* record);
 // `stored` when some field of `record` (filled from it) does not hold its stored value as it
 // is, else empty: a read row keeps the stored values only when they differ.
 Values differingValues(const FileDecl& decl, const char* record, Values stored);

@@ -35,6 +35,7 @@ struct ForeignRows {
 void PrintTo(const ForeignRows& c, std::ostream* os) { *os << c.name; }
 
 const std::string Spaces20(20, ' ');
+const std::string Han12 = "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57";
 
 const ForeignRows Cases[] = {
     {"LongerThanTheField", true,
@@ -50,6 +51,11 @@ const ForeignRows Cases[] = {
     {"BytesAndBrokenUtf8", false,
      "(x'426f62', 1, 'x'), (CAST(x'41ff42' AS TEXT), 1, 'u'), ('Cy', 1, 'c'), (CAST(x'43000044' AS TEXT), 0, 'z')",
      "uzcx", "zucx", {"A\xEF\xBF\xBD" "B", "C\xEF\xBF\xBD\xEF\xBF\xBD" "D", "Cy", "Bob"}},
+    // Twelve characters of three bytes fill the field as they are; a thirteenth still fits its
+    // bytes but not its characters.
+    {"WiderCharacters", true,
+     "('" + Han12 + "\u5B57', 1, 'l'), ('" + Han12 + "', 1, 'e'), ('Zed', 2, 'z')", "zel", "elz",
+     {"Zed", Han12, Han12}},
 };
 
 // The notes read from here in `direction` until a read fails, at most ReadsAtMost.
