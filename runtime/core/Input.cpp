@@ -5,6 +5,7 @@
 
 #include "Events.h"
 #include "FixedText.h"
+#include "Focus.h"
 #include "LogicalThreads.h"
 #include "MessageBoxes.h"
 #include "Picture.h"
@@ -245,7 +246,8 @@ void click(Window& window, int field, int x, int y)
 void focus(Window& window, int field)
 {
     BatonGuard guard;
-    if (!usable(window, field) || window.focus() == field)
+    const Control* c = usable(window, field);
+    if (!c || !takesFocus(*c) || window.focus() == field)
         return;
     window.setFocusField(field);
     window.post(Event::Selected, field);

@@ -4,6 +4,7 @@
 
 #include "Definitions.h"
 #include "Events.h"
+#include "Focus.h"
 #include "FrontEnd.h"
 #include "Clock.h"
 #include "Image.h"
@@ -93,12 +94,9 @@ void Window::open()
     display();
     queue_.push_front(EventRecord{Event::OpenWindow});
     // The first control that can take the focus has it, as in any dialog.
-    for (const Control& c : controls_)
-        if (c.field > 0 && c.type != ControlType::Prompt && c.type != ControlType::String &&
-            c.type != ControlType::Box && c.type != ControlType::Image && !c.hidden && c.enabled) {
-            focus_ = c.field;
-            break;
-        }
+    auto first = std::find_if(controls_.begin(), controls_.end(), [](const Control& c) { return takesFocus(c); });
+    if (first != controls_.end())
+        focus_ = first->field;
     nextTimerDue_ = runtime().clock().now() + timer_;
     runtime().windows().opened(*this);
 }
@@ -197,9 +195,7 @@ void Window::select(int field)
     if (it == controls_.end())
         return;
     // A prompt (or a plain text) passes the focus on to the next control that can take it.
-    while (it != controls_.end() && (it->type == ControlType::Prompt || it->type == ControlType::String ||
-                                     it->type == ControlType::Box || it->field == 0 || !it->enabled || it->hidden))
-        ++it;
+    it = std::find_if(it, controls_.end(), [](const Control& c) { return takesFocus(c); });
     if (it == controls_.end())
         return;
     focus_ = it->field;

@@ -57,8 +57,6 @@ public:
     virtual void showModel(const Control& control) = 0;
     // Its size in pixels for a definition that gives none.
     virtual QSize defaultSize(const Control& control, const Placing& placing) const;
-    // Whether the focus may rest on it (a prompt's mnemonic moves on to the next such control).
-    virtual bool takesFocus() const { return false; }
     // The text whose "&" marks its mnemonic, empty for a control that has none; what Alt with
     // that letter does to it.
     virtual QString mnemonicText() const { return {}; }
@@ -96,7 +94,6 @@ class PushButtonControl : public QPushButton, public ControlWidget {
 public:
     PushButtonControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
-    bool takesFocus() const override { return true; }
     QString mnemonicText() const override { return text(); }
     void actOnMnemonic() override { click(); }
 };
@@ -107,7 +104,6 @@ class ToolButtonControl : public QToolButton, public ControlWidget {
 public:
     ToolButtonControl(ControlLink link, const Control& control, QWidget* parent);
     void showModel(const Control&) override {}
-    bool takesFocus() const override { return true; }
 };
 
 // A prompt or a string. A prompt linked to the control after it shows its mnemonic, which
@@ -136,7 +132,6 @@ public:
     EntryControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
     QSize defaultSize(const Control& control, const Placing& placing) const override;
-    bool takesFocus() const override { return true; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -155,7 +150,6 @@ class ComboControl : public QComboBox, public ControlWidget {
 public:
     ComboControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
-    bool takesFocus() const override { return true; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -176,7 +170,6 @@ class SpinControl : public QAbstractSpinBox, public ControlWidget {
 public:
     SpinControl(ControlLink link, QWidget* parent);
     void showModel(const Control& control) override;
-    bool takesFocus() const override { return true; }
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 

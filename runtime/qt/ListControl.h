@@ -24,7 +24,6 @@ public:
     // Under the baton: columns (parsed once), rows, highlight, thumb and alerted keys.
     void showModel(const Control& control) override;
     QSize defaultSize(const Control& control, const Placing& placing) const override;
-    bool takesFocus() const override { return true; }
     // Rows the list can show at its present size and font.
     int visibleRows() const;
     // The row (from 1) at a point, 0 outside the rows.

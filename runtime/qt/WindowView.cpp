@@ -25,6 +25,7 @@
 #include "QtFrontEnd.h"
 #include "StatusBar.h"
 #include "Text.h"
+#include "core/Focus.h"
 #include "core/Input.h"
 #include "core/Platform.h"
 #include "core/Window.h"
@@ -261,7 +262,7 @@ void WindowView::linkPrompts()
         if (slots_[i].type != ControlType::Prompt)
             continue;
         for (std::size_t j = i + 1; j < slots_.size(); ++j)
-            if (slots_[j].control->takesFocus()) {
+            if (takesFocus(slots_[j].type)) {
                 static_cast<LabelControl*>(slots_[i].control)->linkTo(slots_[j].widget);
                 break;
             }
