@@ -184,6 +184,17 @@ def focus_told_after_the_box(app, browse, person):
     last_focus_heard(escape, (pyatspi.ROLE_TABLE_CELL, person), "after Escape")
 
 
+def end_announces_the_last_person(table_acc):
+    """End reloads the page on the file's last person: once it is there, that person is the
+    last focus a reader is given (not an empty cell of the page being reloaded)."""
+    focus_frame()
+    table_acc.queryComponent().grabFocus()
+    wait_for(lambda: table_acc.getState().contains(pyatspi.STATE_FOCUSED), "the list's focus")
+    with sqlite3.connect(os.path.join(DATA, "ZAVODEM1.db")) as db:
+        last = db.execute("SELECT NAME FROM records ORDER BY NAME COLLATE NOCASE DESC, rowid DESC LIMIT 1").fetchone()[0]
+    last_focus_heard(lambda: key("End"), (pyatspi.ROLE_TABLE_CELL, last.rstrip()), "after End")
+
+
 def read_person_form(app, browse, person):
     # The form opens on its NAME entry, and a reader is told so, also when the relation list
     # fills in after it.
@@ -256,6 +267,7 @@ def main():
         person = highlight_follows_keys(table_acc)
         focus_told_after_the_box(app, browse, person)
         excerpt += read_person_form(app, browse, person)
+        end_announces_the_last_person(table_acc)
         excerpt += read_preview(app)
         choose_menu_item(app, "Exit")
         check(program.wait(timeout=20) == 0, "the program ends with 0 after Exit")
