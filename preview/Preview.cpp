@@ -415,6 +415,7 @@ void PreviewWindow::showCurrentPage()
     window_->enable(FIRSTPAGE, currentPage_ != 1);
     list_.get(currentPage_);
     window_->setImage(ZOOMEDIMAGE, rt::pageimage::pathOf(list_.buffer()));
+    window_->setTip(ZOOMEDIMAGE, "Page " + std::to_string(currentPage_) + " of " + std::to_string(pageCount()));
     window_->enable(NEXTPAGE, currentPage_ != pageCount());
     window_->enable(LASTPAGE, currentPage_ != pageCount());
 }

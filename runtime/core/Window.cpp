@@ -408,6 +408,14 @@ void Window::setImage(int field, std::string_view file)
     }
 }
 
+void Window::setTip(int field, std::string_view tip)
+{
+    if (Control* c = control(field); c && c->tip != tip) {
+        c->tip = tip;
+        changed();
+    }
+}
+
 void Window::setDefaultButton(int field)
 {
     for (Control& c : controls_)

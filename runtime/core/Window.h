@@ -89,6 +89,7 @@ public:
     void setAlert(int field, int keyCode);
     void setRange(int field, int low, int high);
     void setImage(int field, std::string_view file);
+    void setTip(int field, std::string_view tip); // what a reader names the control by
     void setDefaultButton(int field);
     void setSource(int field, ListSource* source);
     void setBinding(int field, Binding binding);

@@ -1,12 +1,15 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLabel>
+#include <QWindow>
 #include <QWidget>
 #include <cstdlib>
 #include <optional>
 
 #include "AccessibleList.h"
+#include "Controls.h"
 #include "ListControl.h"
 #include "Text.h"
 #include "core/Window.h"
@@ -71,6 +74,22 @@ const Control* labelBeside(const Window& window, const Control& control)
     return best;
 }
 
+// A label just to the right of a page box or number on its line ("of  4"): what it says
+// completes the box's value.
+const Control* labelAfter(const Window& window, const Control& control)
+{
+    constexpr int reach = 12;
+    const Rect& at = control.at;
+    const int middle = at.y + at.h / 2;
+    for (const Control& c : window.controls()) {
+        const Rect& l = c.at;
+        if (c.type == ControlType::String && c.toolbar == control.toolbar && l.w > 0 && l.h > 0 && l.y <= middle &&
+            middle <= l.y + l.h && l.x >= at.x + at.w - 1 && l.x - (at.x + at.w) <= reach)
+            return &c;
+    }
+    return nullptr;
+}
+
 // A window as a reader should know it: an owned window is a dialog, a document window a
 // document; the name is its title.
 class AccessibleWindow : public QAccessibleWidget {
@@ -108,11 +127,34 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 }
 } // namespace
 
+namespace {
+// The control that has the keyboard once a window has become active, told to readers again:
+// a window coming back after a message box or a form it owned closed gets its focus back
+// without a focus change, and a reader would know only the window's name.
+void announceFocusAfterActivation()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !QAccessible::isActive())
+        return;
+    if (auto* list = qobject_cast<ListControl*>(focused)) {
+        announceListChange(*list, ListChange::Focus);
+        return;
+    }
+    QAccessibleEvent focus(focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+} // namespace
+
 void installAccessibility()
 {
     static bool installed = false;
-    if (!installed)
+    if (!installed) {
         QAccessible::installFactory(&interfaceFor);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+            if (now)
+                QMetaObject::invokeMethod(qApp, &announceFocusAfterActivation, Qt::QueuedConnection);
+        });
+    }
     installed = true;
 }
 
@@ -158,6 +200,14 @@ void describeForReaders(const Window& window, QWidget* top, const std::function<
         if (const Control* label = labelFor(window, control))
             if (auto* shown = qobject_cast<QLabel*>(widgetOf(label->field)))
                 shown->setBuddy(widget);
+        if (control.type == ControlType::Spin)
+            if (const Control* after = labelAfter(window, control))
+                if (auto* shown = dynamic_cast<LabelControl*>(widgetOf(after->field)))
+                    shown->describe(widget);
+        if (control.type == ControlType::Image) {
+            widget->setProperty(RoleProperty, int(QAccessible::Graphic));
+            replaceStockInterface(widget, QAccessible::Graphic);
+        }
         if (!control.tip.empty())
             widget->setToolTip(readable(control.tip));
         if (!control.help.empty())

@@ -160,6 +160,12 @@ void LabelControl::linkTo(QWidget* buddy)
     setTextFormat(Qt::AutoText);
 }
 
+void LabelControl::describe(QWidget* control)
+{
+    described_ = control;
+    control->setAccessibleDescription(text().simplified());
+}
+
 void LabelControl::actOnMnemonic()
 {
     if (buddy())
@@ -171,8 +177,11 @@ void LabelControl::showModel(const Control& c)
     QString caption = toQString(c.text);
     if (!buddy())
         caption.replace("&&", "&");
-    if (text() != caption)
+    if (text() != caption) {
         setText(caption);
+        if (described_)
+            described_->setAccessibleDescription(caption.simplified());
+    }
     const Qt::Alignment h = c.align == Align::Center  ? Qt::AlignHCenter
                             : c.align == Align::Right ? Qt::AlignRight
                                                       : Qt::AlignLeft;
@@ -381,6 +390,9 @@ ImageControl::ImageControl(QWidget* parent) : QWidget(parent), ControlWidget(thi
 
 void ImageControl::showModel(const Control& c)
 {
+    // A page shown changes what the picture is: its name for a reader follows it.
+    if (const QString name = toQString(c.tip); accessibleName() != name)
+        setAccessibleName(name);
     if (c.imageFile == file_)
         return;
     file_ = c.imageFile;

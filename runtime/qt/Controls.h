@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -113,8 +114,14 @@ public:
     explicit LabelControl(QWidget* parent);
     void showModel(const Control& control) override;
     void linkTo(QWidget* buddy);
+    // The label tells more of `control` ("of  4" after a page box): its text is that control's
+    // description for a reader, kept as the label changes.
+    void describe(QWidget* control);
     QString mnemonicText() const override { return buddy() ? text() : QString(); }
     void actOnMnemonic() override;
+
+private:
+    QPointer<QWidget> described_;
 };
 
 // A text entry: typing updates the variable at once; Enter, or the focus leaving after an

@@ -302,7 +302,10 @@ void ListControl::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     link_.send([](Window& w, int f) { input::focus(w, f); }, WhileSyncing::Drop);
     update();
-    announceListChange(*this, ListChange::Focus);
+    // The widget's own focus is told to readers after this event; the highlighted row is told
+    // after that, or a reader stays on the table and says nothing of the row the user is on.
+    QMetaObject::invokeMethod(
+        this, [this] { announceListChange(*this, ListChange::Focus); }, Qt::QueuedConnection);
 }
 
 bool ListControl::eventFilter(QObject* watched, QEvent* event)

@@ -59,7 +59,9 @@ void answer(QMessageBox* box, int id, int value)
 }
 
 // Another thread's box still waits: it takes the keyboard, or the window system hands it to the
-// owner and the next key answers nothing.
+// owner and the next key answers nothing. Else the window the box was about takes it back: a
+// window system that leaves the keyboard nowhere as an owned window closes would leave the user
+// (and a screen reader) with no control to be on.
 void activateWaitingBox(const QMessageBox* closed)
 {
     QWidget* newest = nullptr;
@@ -69,6 +71,8 @@ void activateWaitingBox(const QMessageBox* closed)
     if (newest) {
         newest->raise();
         newest->activateWindow();
+    } else if (QWidget* owner = closed->parentWidget()) {
+        owner->window()->activateWindow();
     }
 }
 } // namespace

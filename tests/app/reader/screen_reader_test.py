@@ -16,7 +16,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from atspi import APP_ID, check, children, failures, find, find_all, press, wait_for
+from atspi import APP_ID, check, children, failures, find, find_all, message_box, press, settled, text_of, wait_for
 
 PROGRAM, DATA = sys.argv[1], sys.argv[2]
 TOOL_BAR_BUTTONS = ["Fit to Width", "Fit to Height", "First Page", "Previous Page", "Next Page", "Last Page",
@@ -108,6 +108,26 @@ def pump_events_until(condition, timeout=5):
         time.sleep(0.02)
 
 
+def opening_announces_the_row(app):
+    """A new browse is announced on opening: the last focus a reader is given is the highlighted
+    person's cell, not the table alone (which says nothing of the row the user is on)."""
+    focus_frame()
+    heard = []
+
+    def on_focus(event):
+        if event.detail1 == 1:
+            heard.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    choose_menu_item(app, "Browse by NAME")
+    browse, table_acc = read_browse(app)
+    first = (pyatspi.ROLE_TABLE_CELL, people_in_name_order(1)[0][0])
+    pump_events_until(lambda: heard and heard[-1] == first)
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    check(heard and heard[-1] == first, f"on opening the reader last heard {heard[-3:]}, not the cell {first}")
+    return browse, table_acc
+
+
 def highlight_follows_keys(table_acc):
     """Down past the last shown row: each newly highlighted person is announced as the focus,
     also when the page scrolls under a highlight that stays on the last row."""
@@ -138,6 +158,26 @@ def highlight_follows_keys(table_acc):
     return cell.name
 
 
+def focus_told_after_the_box(app, browse, person):
+    """Escape on "Confirm Delete": the keyboard is back on the highlighted person, and a reader
+    is told so, not only that the frame is active again."""
+    press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Delete"))
+    wait_for(lambda: message_box(app), "the question before a delete")
+    heard = []
+
+    def on_focus(event):
+        if event.detail1 == 1:
+            heard.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    key("Escape")
+    wait_for(lambda: message_box(app) is None, "the question to close")
+    cell = (pyatspi.ROLE_TABLE_CELL, person)
+    pump_events_until(lambda: heard and heard[-1] == cell)
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    check(heard and heard[-1] == cell, f"after Escape the reader last heard {heard[-3:]}, not {cell}")
+
+
 def read_person_form(app, browse, person):
     press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Change"))
     form = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ..."), "the person form, as a dialog")
@@ -155,6 +195,26 @@ def read_person_form(app, browse, person):
     return excerpt
 
 
+def page_count_is_read(preview):
+    """The page box is read with its "of N", and the page shown is a picture named by its page;
+    both follow Next Page."""
+    box = find(preview, pyatspi.ROLE_SPIN_BUTTON)
+    count = next((label.name.split() for label in find_all(preview, pyatspi.ROLE_LABEL) if label.name.startswith("of")), [])
+    check(len(count) == 2 and count[1].isdigit() and int(count[1]) > 1, f"a report of more than one page: {count}")
+    pages = count[1] if len(count) == 2 else "?"
+    check(box.description == f"of {pages}", f"the page box is described {box.description!r}, not 'of {pages}'")
+    picture = lambda: find(preview, pyatspi.ROLE_IMAGE)
+    try:
+        wait_for(lambda: picture() and picture().name == f"Page 1 of {pages}", "the page picture named Page 1")
+        press(find(preview, pyatspi.ROLE_PUSH_BUTTON, "Next Page"))
+        wait_for(lambda: picture().name == f"Page 2 of {pages}", "the page picture named Page 2")
+    except TimeoutError as timeout:
+        shown = picture()
+        check(False, f"{timeout}: the page picture is {shown.name if shown else None!r}")
+    shown = settled(lambda: text_of(box).strip())
+    check(shown == "2", f"the page box shows page 2: {shown!r}")
+
+
 def read_preview(app):
     choose_menu_item(app, "Primary with Children (Landscape)")
     preview = wait_for(lambda: find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview"), "the preview", timeout=60)
@@ -163,6 +223,7 @@ def read_preview(app):
     for role, label in [(pyatspi.ROLE_COMBO_BOX, "Zoom Pct"), (pyatspi.ROLE_SPIN_BUTTON, "Page"),
                         (pyatspi.ROLE_TEXT, "Pages to Print")]:
         check(label in [labelled_by(acc) for acc in find_all(preview, role)], f"a {role} labelled {label!r}")
+    page_count_is_read(preview)
     excerpt = describe(preview)
     press(find(preview, pyatspi.ROLE_PUSH_BUTTON, "Close"))
     wait_for(lambda: find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview") is None, "the preview to close")
@@ -177,10 +238,10 @@ def main():
         # A loaded machine may take a while to start the program and the accessibility bus.
         app = wait_for(application, "the program on the accessibility bus", timeout=60)
         wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "ZAVO Printing Support Tools Demo"), "the frame")
-        choose_menu_item(app, "Browse by NAME")
-        browse, table_acc = read_browse(app)
+        browse, table_acc = opening_announces_the_row(app)
         excerpt = describe(browse)
         person = highlight_follows_keys(table_acc)
+        focus_told_after_the_box(app, browse, person)
         excerpt += read_person_form(app, browse, person)
         excerpt += read_preview(app)
         choose_menu_item(app, "Exit")
