@@ -30,12 +30,6 @@ PROGRAM, DATA = sys.argv[1], sys.argv[2]
 
 # What Orca is not told today, by step name.
 EXPECTED_TO_FAIL = {
-    "browse opened": "a new browse is announced without its highlighted person",
-    "form closed": "the person highlighted again after the form closes is not spoken",
-    "message box closed": "the person highlighted again after the message box closes is not spoken",
-    "preview closed": "the person highlighted again after the preview closes is not spoken",
-    "name report preview": "the preview's page count is not spoken",
-    "envelope preview": "the preview's page count is not spoken",
 }
 
 # "SPEECH OUTPUT: 'the text' {voice}", the voice's settings after the text.
@@ -195,16 +189,36 @@ def dialog_texts(app, role, title):
 
 
 def preview_texts(app):
-    """The preview's title, the tool-bar button that has the focus, and the page count shown."""
+    """The preview's title and the tool-bar button that has the focus."""
     preview = find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview")
     if preview is None:
         return None
     buttons = [b.name for b in find_all(preview, pyatspi.ROLE_PUSH_BUTTON)]
-    pages = [label.name for label in find_all(preview, pyatspi.ROLE_LABEL) if label.name.startswith("of ")]
     button = focused(app)
-    if not buttons or not pages or button is None or button.name not in buttons:
+    if not buttons or button is None or button.name not in buttons:
         return None
-    return ["Report Preview", button.name, pages[0]]
+    return ["Report Preview", button.name]
+
+
+def page_box_texts(app):
+    """The page box once it has the focus: its prompt, and the page count after it."""
+    box = focused(app)
+    if box is None or box.getRole() != pyatspi.ROLE_SPIN_BUTTON:
+        return None
+    preview = find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview")
+    pages = [label.name for label in find_all(preview, pyatspi.ROLE_LABEL) if label.name.startswith("of ")]
+    return ["Page", pages[0]] if pages else None
+
+
+def tab_to(app, role):
+    """Tabs through the window until a control of `role` has the focus."""
+    for _ in range(12):
+        current = wait_for(lambda: focused(app), "the focus")
+        if current.getRole() == role:
+            return
+        key("Tab")
+        wait_for(lambda: focused(app) is not None and focused(app) != current, "the focus to move on", timeout=5)
+    raise TimeoutError(f"no {role} by Tab")
 
 
 def choose_by_keys(app, menu_keys, item):
@@ -240,10 +254,14 @@ def walk(orca, app):
     choose_by_keys(app, ["alt+r"], "Primary with Children (Landscape)")
     orca.step_done()
     step(orca, "name report preview", ["Return"], lambda: preview_texts(app), timeout=20)
+    tab_to(app, pyatspi.ROLE_SPIN_BUTTON)
+    step(orca, "page box", [], lambda: page_box_texts(app))
     step(orca, "preview closed", ["ctrl+F4"],
          lambda: [highlighted(app)] if find(app, pyatspi.ROLE_DOCUMENT_FRAME, "Report Preview") is None else None)
     step(orca, "Envelope asks", ["alt+e"], lambda: dialog_texts(app, pyatspi.ROLE_ALERT, ""))
     step(orca, "envelope preview", ["Return"], lambda: preview_texts(app), timeout=20)
+    tab_to(app, pyatspi.ROLE_SPIN_BUTTON)
+    step(orca, "envelope's page box", [], lambda: page_box_texts(app))
 
 
 def window_manager(env):
