@@ -179,8 +179,21 @@ def focus_told_after_the_box(app, browse, person):
 
 
 def read_person_form(app, browse, person):
+    heard = []
+
+    def on_focus(event):
+        if event.detail1 == 1:
+            heard.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Change"))
     form = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ..."), "the person form, as a dialog")
+    # The form opens on its NAME entry, and a reader is told so, also when the relation list
+    # fills in after it.
+    name_entry = (pyatspi.ROLE_TEXT, "NAME:")
+    pump_events_until(lambda: heard and heard[-1] == name_entry)
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    check(heard and heard[-1] == name_entry, f"as the form opened the reader last heard {heard[-3:]}")
     entries = {e.name: e for e in find_all(form, pyatspi.ROLE_TEXT)}
     check(all(labelled_by(e) == name for name, e in entries.items()), "each entry is labelled by its own prompt")
     check(sorted(entries) == ["ADDR1:", "ADDR2:", "ADDR3:", "NAME:"], f"the form's entries are named {sorted(entries)}")
@@ -189,6 +202,8 @@ def read_person_form(app, browse, person):
         check(text.getText(0, -1).rstrip() == person, f"the NAME entry reads the highlighted person {person!r}")
     relations = find(form, pyatspi.ROLE_TABLE)
     check(relations is not None and relations.name == "Relations", "the relation list is a table named Relations")
+    if relations is not None:
+        check(relations.queryTable().nRows > 0, f"{person!r} is a person with relations")
     excerpt = describe(form, limit=2)
     press(find(form, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
     wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ...") is None, "the form to close")
