@@ -108,10 +108,9 @@ def pump_events_until(condition, timeout=5):
         time.sleep(0.02)
 
 
-def opening_announces_the_row(app):
-    """A new browse is announced on opening: the last focus a reader is given is the highlighted
-    person's cell, not the table alone (which says nothing of the row the user is on)."""
-    focus_frame()
+def last_focus_heard(act, expected, what):
+    """Does `act` with a reader listening; checks that the last focus it was given is `expected`
+    (role, name), waiting for it with a deadline, and says what it heard instead."""
     heard = []
 
     def on_focus(event):
@@ -119,12 +118,26 @@ def opening_announces_the_row(app):
             heard.append((event.source.getRole(), event.source.name))
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    choose_menu_item(app, "Browse by NAME")
-    browse, table_acc = read_browse(app)
+    try:
+        result = act()
+        pump_events_until(lambda: heard and heard[-1] == expected)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    check(heard and heard[-1] == expected, f"{what}: the reader last heard {heard[-3:]}, not {expected}")
+    return result
+
+
+def opening_announces_the_row(app):
+    """A new browse is announced on opening: the last focus a reader is given is the highlighted
+    person's cell, not the table alone (which says nothing of the row the user is on)."""
+    focus_frame()
+
+    def open_browse():
+        choose_menu_item(app, "Browse by NAME")
+        return read_browse(app)
+
     first = (pyatspi.ROLE_TABLE_CELL, people_in_name_order(1)[0][0])
-    pump_events_until(lambda: heard and heard[-1] == first)
-    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
-    check(heard and heard[-1] == first, f"on opening the reader last heard {heard[-3:]}, not the cell {first}")
+    browse, table_acc = last_focus_heard(open_browse, first, "on opening")
     return browse, table_acc
 
 
@@ -163,37 +176,22 @@ def focus_told_after_the_box(app, browse, person):
     is told so, not only that the frame is active again."""
     press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Delete"))
     wait_for(lambda: message_box(app), "the question before a delete")
-    heard = []
 
-    def on_focus(event):
-        if event.detail1 == 1:
-            heard.append((event.source.getRole(), event.source.name))
+    def escape():
+        key("Escape")
+        wait_for(lambda: message_box(app) is None, "the question to close")
 
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    key("Escape")
-    wait_for(lambda: message_box(app) is None, "the question to close")
-    cell = (pyatspi.ROLE_TABLE_CELL, person)
-    pump_events_until(lambda: heard and heard[-1] == cell)
-    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
-    check(heard and heard[-1] == cell, f"after Escape the reader last heard {heard[-3:]}, not {cell}")
+    last_focus_heard(escape, (pyatspi.ROLE_TABLE_CELL, person), "after Escape")
 
 
 def read_person_form(app, browse, person):
-    heard = []
-
-    def on_focus(event):
-        if event.detail1 == 1:
-            heard.append((event.source.getRole(), event.source.name))
-
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Change"))
-    form = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ..."), "the person form, as a dialog")
     # The form opens on its NAME entry, and a reader is told so, also when the relation list
     # fills in after it.
-    name_entry = (pyatspi.ROLE_TEXT, "NAME:")
-    pump_events_until(lambda: heard and heard[-1] == name_entry)
-    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
-    check(heard and heard[-1] == name_entry, f"as the form opened the reader last heard {heard[-3:]}")
+    def change():
+        press(find(browse, pyatspi.ROLE_PUSH_BUTTON, "Change"))
+        return wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Update Record ..."), "the person form, as a dialog")
+
+    form = last_focus_heard(change, (pyatspi.ROLE_TEXT, "NAME:"), "as the form opened")
     entries = {e.name: e for e in find_all(form, pyatspi.ROLE_TEXT)}
     check(all(labelled_by(e) == name for name, e in entries.items()), "each entry is labelled by its own prompt")
     check(sorted(entries) == ["ADDR1:", "ADDR2:", "ADDR3:", "NAME:"], f"the form's entries are named {sorted(entries)}")
