@@ -229,7 +229,6 @@ def choose_by_keys(app, menu_keys, item):
         if current.getRole() == pyatspi.ROLE_MENU_ITEM and current.name == item:
             return current
         key("Down")
-        time.sleep(0)  # the next read waits for the focus to have moved
         wait_for(lambda: focused(app) is not None and focused(app) != current, "the next menu item", timeout=5)
     raise TimeoutError(f"no menu item {item}")
 
