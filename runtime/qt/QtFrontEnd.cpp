@@ -235,6 +235,11 @@ void QtFrontEnd::followModel()
     Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
     WindowView* v = view(handle);
+    // A window made active before its widgets exist (a sync under way as it opened, or a
+    // tick) is brought forward by the sync that makes them: noted as shown now, it would be
+    // left behind the window that had the keyboard.
+    if (active && !v)
+        return;
     // A document stays in front while the model keeps it active, whatever Qt activated.
     if (handle == lastActive_ && !(v && v->subWindow() && !v->inFront()))
         return;
