@@ -1,83 +1,33 @@
 // Start-up as the user waits for it: from starting the process to the frame exposed on the
 // screen (the platform's first expose of its window), the program (zavodemo's entry, its data
-// files made at the first start) beside a bare QApplication showing an empty QMainWindow. Each
-// start is a fresh process of this program (`startup_bench --child program|bare|bare-menus`), timed from
-// before its fork to the moment it sees its frame exposed.
+// files made at the first start) beside the minimal raw equivalent, a program of its own that
+// links Qt Widgets alone and shows an empty QMainWindow (startup_bare), and the same with a menu
+// bar and a status bar. Each start is a fresh process, timed from before its fork to the moment
+// it sees its frame exposed.
+//
+// Offscreen by default; on a display (the frame mapped by a window manager), for example
+//     Xvfb :9 & DISPLAY=:9 openbox & DISPLAY=:9 QT_QPA_PLATFORM=xcb build/bench/app/startup_bench
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QEvent>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FirstExpose.h"
 #include "app/Entry.h"
 
 namespace {
 
-double now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-// Ends the child at its frame's first expose, writing the moment to its output.
-class FirstExpose : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose) {
-            // The frame's window: the top-level widget of the frame structure ("MAIN$...").
-            auto* window = qobject_cast<QWindow*>(watched);
-            auto* widget = window ? QWidget::find(window->winId()) : nullptr;
-            if (window && window->isExposed() && widget && widget->objectName().startsWith("MAIN$")) {
-                std::printf("%.9f\n", now());
-                std::fflush(stdout);
-                std::_Exit(0);
-            }
-        }
-        return false;
-    }
-};
-
-void watchForTheFrame()
-{
-    auto* watcher = new FirstExpose;
-    QCoreApplication::instance()->installEventFilter(watcher);
-}
-
-// A bare QMainWindow; with `menus`, also the menu bar and status bar every real frame has (Qt's
-// menu bar asks the style for its icons, which makes Qt read every image-format plugin).
-int bareChild(int argc, char** argv, bool menus)
-{
-    QApplication app(argc, argv);
-    watchForTheFrame();
-    QMainWindow frame;
-    frame.setObjectName("MAIN$bare");
-    frame.resize(800, 600);
-    if (menus) {
-        for (const char* title : {"&File", "&Edit", "&Browse", "&Reports", "&Window", "&Help"})
-            frame.menuBar()->addMenu(title)->addAction("Item");
-        frame.statusBar()->showMessage("Ready");
-    }
-    frame.show();
-    return app.exec();
-}
+using startup::now;
 
 int programChild(int argc, char** argv)
 {
-    qAddPreRoutine(&watchForTheFrame);
+    qAddPreRoutine(&startup::watchForTheFrame);
     return zavo::programEntry(argc, argv);
 }
 
@@ -97,7 +47,10 @@ double startOnce(const char* self, const char* kind, const QString& work)
         ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
         if (::chdir(work.toLocal8Bit().constData()) != 0)
             ::_exit(126);
-        ::execl(self, self, "--child", kind, static_cast<char*>(nullptr));
+        if (std::strncmp(kind, "bare", 4) == 0)
+            ::execl(STARTUP_BARE, STARTUP_BARE, kind, static_cast<char*>(nullptr));
+        else
+            ::execl(self, self, "--child", kind, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -140,10 +93,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
         char* childArgv[] = {argv[0], nullptr};
-        int childArgc = 1;
-        if (std::strncmp(argv[2], "bare", 4) == 0)
-            return bareChild(childArgc, childArgv, std::strcmp(argv[2], "bare-menus") == 0);
-        return programChild(childArgc, childArgv);
+        return programChild(1, childArgv);
     }
     selfPath = "/proc/self/exe";
     static std::string exe;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
@@ -129,7 +130,29 @@ QIcon iconFor(std::string_view designator)
         path = firstExisting({":/icons/" + base + ".svg", ":/icons/" + base.toUpper() + ".svg",
                               ":/icons/" + base + ".png", ":/icons/" + base.toUpper() + ".png"});
     }
-    return path.isEmpty() || !QFile::exists(path) ? QIcon() : QIcon(path);
+    return path.isEmpty() ? QIcon() : iconAt(path);
+}
+
+namespace {
+QHash<QString, QIcon>& readIcons()
+{
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+// With the application: an icon's engine is one of Qt's plug-ins.
+void forgetIcons() { readIcons().clear(); }
+} // namespace
+
+QIcon iconAt(const QString& path)
+{
+    QHash<QString, QIcon>& icons = readIcons();
+    if (icons.isEmpty())
+        qAddPostRoutine(&forgetIcons);
+    auto it = icons.constFind(path);
+    if (it == icons.constEnd())
+        it = icons.insert(path, QFile::exists(path) ? QIcon(path) : QIcon());
+    return *it;
 }
 
 std::optional<QCursor> cursorFor(std::string_view designator)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -472,6 +473,10 @@ TEST_F(Copies, AtStartThePageImagesOfEndedRunsAreRemovedAndNoOthers)
     QProcess* copy = startCopy();
     ASSERT_TRUE(copy->waitForStarted(5000));
     ASSERT_TRUE(eventually(socketIn(runtimeDir), showsItsFrame)) << "the copy shows no frame";
+    // They are removed beside the start: soon after the frame shows, not necessarily before.
+    QDeadlineTimer deadline(10000);
+    while (pageFolders(temp.path()).contains(ended) && !deadline.hasExpired())
+        QThread::msleep(20);
     const QStringList left = pageFolders(temp.path()).keys();
     EXPECT_FALSE(left.contains(ended)) << "an ended run's pages are still there";
     EXPECT_TRUE(left.contains(running));
