@@ -25,8 +25,12 @@ SingleInstance& instance()
     return *single;
 }
 
-// Run by the Qt application's constructor, on the Qt thread, before MAIN starts.
-void serveLaterCopies() { instance().serve(); }
+// Run by the Qt application's constructor, on the Qt thread. The listening starts with Qt's
+// event loop, while MAIN builds the frame: a later copy started meanwhile waits at its claim.
+void serveLaterCopies()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { instance().serve(); }, Qt::QueuedConnection);
+}
 
 // The id is the one the installed desktop entry, icon and metadata carry (set by the build).
 rt::qt::ProgramIdentity identity()

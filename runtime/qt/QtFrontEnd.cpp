@@ -45,6 +45,10 @@ QtFrontEnd::QtFrontEnd(std::function<void()> quit)
     connect(ticker_, &QTimer::timeout, this, &QtFrontEnd::tick);
     installAccessibility();
     installFontFallbacks();
+    // Measured here, where the desktop's font is loaded already: the frame and every window
+    // without a font of its own find their dialog units made, and the procedure opening them
+    // need not load the font on its own thread while the frame waits for it.
+    unitsOf(Font{});
     useExtensionIcons();
     BatonGuard guard;
     installFrontEnd(this);

@@ -1,9 +1,11 @@
 #include "Resources.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
@@ -69,7 +71,13 @@ QImage bitmapResource(const QString& path)
     const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
     if (length > static_cast<quint32>(bytes.size() - 4))
         return {};
-    return QImage::fromData(reinterpret_cast<const uchar*>(bytes.constData() + 4), static_cast<int>(length), "BMP");
+    QByteArray bitmap = bytes.mid(4, static_cast<qsizetype>(length));
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::ReadOnly);
+    // A bitmap it is: asked to guess, Qt would load every image-format plug-in to ask each.
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 } // namespace
 
