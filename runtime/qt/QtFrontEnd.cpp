@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "Accessibility.h"
+#include "AfterTheFrame.h"
 #include "ExtensionIcons.h"
 #include "MessageBox.h"
 #include "Ownership.h"
@@ -38,7 +39,14 @@ Window* windowOf(int handle)
 
 QtFrontEnd::QtFrontEnd(std::function<void()> quit)
     : quit_(std::move(quit)), ticker_(new QTimer(this)), actions_(std::make_unique<StandardActions>()),
-      keys_(std::make_unique<WindowKeys>(*this))
+      keys_(std::make_unique<WindowKeys>(*this)),
+      afterFrame_(std::make_unique<AfterTheFrame>([this](const std::set<int>& held) {
+          {
+              std::lock_guard<std::mutex> lock(pendingMutex_);
+              pending_.windows.insert(held.begin(), held.end());
+          }
+          schedule();
+      }))
 {
     // Due times come from the runtime's clock, so a tick seen late costs a timer no turn.
     ticker_->setInterval(10);
@@ -157,7 +165,7 @@ void QtFrontEnd::schedule()
 bool QtFrontEnd::hasPendingSync() const
 {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    return scheduled_;
+    return scheduled_ || afterFrame_->holding();
 }
 
 // ---- the Qt thread
@@ -223,9 +231,14 @@ void QtFrontEnd::syncWindow(int handle)
             views_.erase(it);
         return;
     }
-    if (it == views_.end())
-        views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame(), ownerOf(*w)));
-    else
+    if (it == views_.end()) {
+        const bool isFrame = w->type() == WindowType::Frame;
+        if (!isFrame && afterFrame_->holdsBack(handle))
+            return;
+        WindowView& made = *views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame(), ownerOf(*w))).first->second;
+        if (isFrame && made.mainWindow())
+            afterFrame_->frameShown(made.mainWindow()->windowHandle());
+    } else
         it->second->sync(*w);
 }
 
@@ -239,6 +252,8 @@ void QtFrontEnd::followModel()
     Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
     WindowView* v = view(handle);
+    if (active && !v)
+        return; // its view is made later (after the frame shows), and brought forward then
     // A document stays in front while the model keeps it active, whatever Qt activated.
     if (handle == lastActive_ && !(v && v->subWindow() && !v->inFront()))
         return;
