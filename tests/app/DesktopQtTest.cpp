@@ -345,6 +345,13 @@ TEST_F(DesktopQtTest, TheSplashIsASplashWindowCentredWithTheWholeLogo)
     EXPECT_TRUE(splash->rect().contains(QRect(logo->mapTo(splash, QPoint(0, 0)), logo->size())));
     EXPECT_GE(logo->width(), 400);
     EXPECT_GE(logo->height(), 300);
+    // Without a caption bar it has a one-pixel border, the logo inside it.
+    EXPECT_EQ(logo->mapTo(splash, QPoint(0, 0)), QPoint(1, 1));
+    const QImage shown = splash->grab().toImage();
+    const QColor dark = splash->palette().color(QPalette::Dark);
+    for (const QPoint edge : {QPoint(0, shown.height() / 2), QPoint(shown.width() / 2, 0),
+                              QPoint(shown.width() - 1, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 1)})
+        EXPECT_EQ(shown.pixelColor(edge).rgb(), dark.rgb()) << "no border at " << edge.x() << "," << edge.y();
 }
 
 // Answering a question of one of two browses leaves that browse active with its list focused:
