@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -58,32 +59,31 @@ int LocalSocket::release()
     return fd;
 }
 
+// A new socket and the address of `path`; not valid when the path is too long for one.
+LocalSocket LocalSocket::socketFor(const QString& path, int type, sockaddr_un& address)
+{
+    if (!addressOf(path, address))
+        return {};
+    return LocalSocket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | type, 0));
+}
+
 LocalSocket LocalSocket::connectTo(const QString& path, int timeoutMs)
 {
     sockaddr_un address;
-    if (!addressOf(path, address))
+    LocalSocket socket = socketFor(path, 0, address);
+    // Blocking, within the time: a listener whose queue is full takes the connection when it
+    // catches up.
+    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (!socket.valid() || ::setsockopt(socket.fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
+        ::connect(socket.fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return {};
-    LocalSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket.valid())
-        return {};
-    if (::connect(socket.fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return socket;
-    // A listener whose queue is full takes the connection when it catches up.
-    if ((errno == EAGAIN || errno == EINPROGRESS) && waitFor(socket.fd_, POLLOUT, timeoutMs)) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
-            return socket;
-    }
-    return {};
+    return socket;
 }
 
 LocalSocket LocalSocket::listenAt(const QString& path)
 {
     sockaddr_un address;
-    if (!addressOf(path, address))
-        return {};
-    LocalSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    LocalSocket socket = socketFor(path, SOCK_NONBLOCK, address);
     if (!socket.valid())
         return {};
     ::unlink(address.sun_path);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/un.h>
 
 namespace zavo {
 
@@ -36,6 +37,7 @@ public:
     QByteArray receive(qsizetype most, bool& ended) const;
 
 private:
+    static LocalSocket socketFor(const QString& path, int type, sockaddr_un& address);
     int release();
 
     int fd_ = -1;
