@@ -486,8 +486,9 @@ TEST_F(Copies, AtStartThePageImagesOfEndedRunsAreRemovedAndNoOthers)
 }
 
 // The server's and the print system's client libraries, with all they pull in, are loaded only
-// when a server is named or a report goes to a queue: a start on the user's files maps neither.
-TEST_F(Copies, AStartOnItsOwnFilesLoadsNeitherTheServerNorThePrintLibrary)
+// when a server is named or a report goes to a queue, and the rendezvous needs no network
+// library: a start on the user's files maps none of them.
+TEST_F(Copies, AStartOnItsOwnFilesLoadsNoServerPrintOrNetworkLibrary)
 {
     // Each word of the command line is looked at for a password without the server library.
     QProcess* copy = startCopy({QStringLiteral("-platform"), QStringLiteral("offscreen")});
@@ -497,6 +498,6 @@ TEST_F(Copies, AStartOnItsOwnFilesLoadsNeitherTheServerNorThePrintLibrary)
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     ASSERT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's map";
-    EXPECT_FALSE(mapped.contains("/libpq.so")) << "libpq is loaded at start";
-    EXPECT_FALSE(mapped.contains("/libcups.so")) << "libcups is loaded at start";
+    for (const char* library : {"/libpq.so", "/libcups.so", "/libQt6Network.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library << " is loaded at start";
 }
