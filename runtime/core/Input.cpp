@@ -253,11 +253,22 @@ void focus(Window& window, int field)
     window.post(Event::Selected, field);
 }
 
+namespace {
+// `window`, or the open window of its thread over it that takes its input.
+void activateTopOf(Window& window)
+{
+    WindowRegistry& windows = runtime().windows();
+    if (!window.isOpen() || runtime().messageBoxes().pendingFor(window.ownerThread()))
+        return;
+    Window* top = windows.topWindowOf(window);
+    windows.activate(top ? *top : window);
+}
+} // namespace
+
 void activate(Window& window)
 {
     BatonGuard guard;
-    if (window.isOpen() && !runtime().messageBoxes().pendingFor(window.ownerThread()))
-        runtime().windows().activate(window);
+    activateTopOf(window);
 }
 
 void activateFrame(Window& frame, Window* shown)
@@ -266,9 +277,7 @@ void activateFrame(Window& frame, Window* shown)
     const Window* active = runtime().windows().activeWindow();
     if (active && active->isOpen() && active->type() == WindowType::Document)
         return;
-    Window& chosen = shown && shown->isOpen() ? *shown : frame;
-    if (chosen.isOpen() && !runtime().messageBoxes().pendingFor(chosen.ownerThread()))
-        runtime().windows().activate(chosen);
+    activateTopOf(shown && shown->isOpen() ? *shown : frame);
 }
 
 void closeBox(Window& window)

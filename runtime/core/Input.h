@@ -36,11 +36,14 @@ void scrollBar(Window& window, int field, ScrollAction action, int thumb = 0);
 void click(Window& window, int field, int x, int y);
 // The focus moved to `field`.
 void focus(Window& window, int field);
-// The window became the active one.
+// The window became the active one (a click on it, or the Window menu). A window under an
+// open window of its own thread (a browse under its form) takes no input: that window, the
+// thread's top one, becomes active instead, as a desktop brings a dialog forward over its owner.
 void activate(Window& window);
 // The frame became the active window (a click on it, or the window system giving it the
 // keyboard when an owned window closed). It stands for `shown`, the document it shows in
-// front (null when none); a document the program made active stays active.
+// front (null when none), or for that document's top window; a document the program made
+// active stays active.
 void activateFrame(Window& frame, Window* shown);
 // The close box, or the system's close command.
 void closeBox(Window& window);

@@ -116,12 +116,16 @@ void WindowRegistry::activate(Window& window)
 
 bool WindowRegistry::acceptsInput(const Window& window) const
 {
-    if (!window.isOpen() || runtime().messageBoxes().pendingFor(window.ownerThread()))
-        return false;
+    return window.isOpen() && !runtime().messageBoxes().pendingFor(window.ownerThread()) &&
+           topWindowOf(window) == &window;
+}
+
+Window* WindowRegistry::topWindowOf(const Window& window) const
+{
     for (auto it = open_.rbegin(); it != open_.rend(); ++it)
         if ((*it)->ownerThread() == window.ownerThread())
-            return *it == &window;
-    return false;
+            return *it;
+    return nullptr;
 }
 
 int WindowRegistry::newHandle(Window& window)

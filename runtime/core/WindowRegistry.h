@@ -19,6 +19,8 @@ public:
     // True when `window` takes user input: it is the top window of its thread and the thread
     // waits for no message box.
     bool acceptsInput(const Window& window) const;
+    // The newest open window of `window`'s thread: the one of them that takes its input.
+    Window* topWindowOf(const Window& window) const;
     // Makes `window` the active one (it is told by GainFocus).
     void activate(Window& window);
 

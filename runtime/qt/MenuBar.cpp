@@ -94,11 +94,13 @@ void MenuBar::fillWindowList(QMenu* menu)
             if (!mdi || !sub)
                 return;
             // The chosen document gets the keyboard, also when a form had it (the menu was
-            // opened from the form), and a minimised one is shown again.
+            // opened from the form), and a minimised one is shown again. The frame is asked
+            // first: a document under its own form passes the keyboard on to the form, which
+            // must be the last window asked for.
             if (sub->isMinimized())
                 sub->showNormal();
-            mdi->setActiveSubWindow(sub);
             mdi->window()->activateWindow();
+            mdi->setActiveSubWindow(sub);
             sub->setFocus(Qt::OtherFocusReason);
         });
     }

@@ -295,6 +295,14 @@ void QtFrontEnd::followInputStates()
     followModel();
 }
 
+void QtFrontEnd::bringForward(int handle)
+{
+    if (WindowView* v = view(handle)) {
+        lastActive_ = handle;
+        v->bringForward();
+    }
+}
+
 void QtFrontEnd::reportRows(int handle, int field, int rows)
 {
     BatonGuard guard;

@@ -65,6 +65,9 @@ public:
     // Which windows take input now (a message box answered lets its thread's windows work
     // again before the thread changes anything), and which one is active.
     void followInputStates();
+    // Qt activated a window the model passed the activation on from (a browse under its own
+    // form): the window the model made active, `handle`, comes forward with the keyboard.
+    void bringForward(int handle);
     // Stores `rows` as the rows list `field` of window `handle` can show.
     void reportRows(int handle, int field, int rows) override;
 

@@ -593,18 +593,33 @@ void WindowView::onActivated()
 {
     if (frontEnd_.syncing())
         return;
+    // The window the model makes active instead of the one Qt activated (the form over a
+    // browse): the thread's window that takes the keyboard comes forward.
+    int passedOn = 0;
+    const auto notePassedOn = [&passedOn](const Window* activated) {
+        const Window* active = runtime().windows().activeWindow();
+        if (activated && active && active != activated && active->ownerThread() == activated->ownerThread())
+            passedOn = active->handle();
+    };
     if (mdi_) {
         // The frame stands for its active document, as the desktop gives that one the focus.
         const WindowView* doc = mdi_->activeSubWindow() ? of(mdi_->activeSubWindow()) : nullptr;
         const int shown = doc ? doc->handle() : 0;
-        frontEnd_.deliver(handle_, [shown](Window& frame) {
-            input::activateFrame(frame, runtime().windows().byHandle(shown));
+        frontEnd_.deliver(handle_, [shown, &notePassedOn](Window& frame) {
+            Window* document = runtime().windows().byHandle(shown);
+            input::activateFrame(frame, document);
+            notePassedOn(document);
         }, WhileSyncing::Drop);
         // The document the model keeps active comes back in front of the one Qt picked.
         frontEnd_.followInputStates();
-        return;
+    } else {
+        frontEnd_.deliver(handle_, [&notePassedOn](Window& w) {
+            input::activate(w);
+            notePassedOn(&w);
+        }, WhileSyncing::Drop);
     }
-    frontEnd_.deliver(handle_, [](Window& w) { input::activate(w); }, WhileSyncing::Drop);
+    if (passedOn)
+        frontEnd_.bringForward(passedOn);
 }
 
 } // namespace rt::qt

@@ -208,6 +208,27 @@ TEST_F(Browse, ComingBackToTheBrowseShowsWhatAnotherWindowChanged)
     EXPECT_EQ(names(first, LIST), expected);
 }
 
+// A browse under its own form takes no input: activated (clicked, or chosen in the Window menu)
+// it passes the activation on to its form, which gets the focus event; the relation form over
+// the person form is the one it passes it to when that is open.
+TEST_F(Browse, ABrowseUnderItsOwnFormPassesItsActivationOnToTheForm)
+{
+    storeNumbered(10);
+    rt::Window& first = openBrowse();
+    ui.press(first, CHANGE);
+    rt::Window& person = form();
+    rt::Window& second = openBrowse();
+    ASSERT_EQ(ui.active(), &second);
+    ui.activate(first);
+    EXPECT_EQ(ui.active(), &person);
+    ui.activate(second);
+    ASSERT_EQ(ui.active(), &second) << "a browse with no form of its own takes it";
+    ui.press(person, PersonForm::INSERT);
+    ASSERT_NE(relationForm(), nullptr);
+    ui.activate(first);
+    EXPECT_EQ(ui.active(), relationForm());
+}
+
 // A person deleted by another station after the page was read: Delete finds the row's record
 // gone and must not delete whatever person this browse read last in its place.
 TEST_F(Browse, DeletingAPersonAnotherStationDeletedDeletesNoOneElse)

@@ -324,7 +324,8 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(len(after - before), 1, f"one person changed: {after - before}")
         self.assertTrue(next(iter(after - before)).endswith("R"), "Yes saved the second form's typing, No dropped the first's")
 
-    def test_7_the_window_menu_moves_the_keyboard_out_of_a_form(self):
+    def test_7_the_window_menu_moves_the_keyboard_into_and_out_of_a_form(self):
+        self.close_documents()
         self.open_browse()
         self.open_browse()
         first = min(documents("Browse Records"), key=lambda d: d.extents()[:2]).extents()
@@ -334,7 +335,9 @@ class Keyboard(unittest.TestCase):
         tx, ty, _, _ = table.extents()
         self.assertTrue(first[0] <= tx < first[0] + first[2] and first[1] <= ty < first[1] + first[3],
                         f"the keyboard is in the chosen browse: list at {(tx, ty)}, browse at {first}")
-        x("xdotool", "windowactivate", "--sync", hex(x_windows(PERSON_FORM)[-1]))
+        # The second browse, under its own form: the form comes forward with the keyboard.
+        keys("alt+w", "2")
+        self.assert_focus_in(PERSON_FORM, "text", "the form of the browse chosen in the Window menu")
         keys("Escape")
         self.assert_focus_in("Browse Records", "table", "the form closed")
         self.close_documents()
