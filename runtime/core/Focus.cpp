@@ -1,5 +1,7 @@
 #include "Focus.h"
 
+#include <algorithm>
+
 namespace rt {
 
 bool takesFocus(ControlType type)
@@ -24,6 +26,13 @@ bool takesFocus(ControlType type)
 bool takesFocus(const Control& control)
 {
     return control.field > 0 && takesFocus(control.type) && control.enabled && !control.hidden;
+}
+
+const Control* focusFrom(const std::vector<Control>& controls, int field)
+{
+    auto it = std::find_if(controls.begin(), controls.end(), [field](const Control& c) { return c.field == field; });
+    it = std::find_if(it, controls.end(), [](const Control& c) { return takesFocus(c); });
+    return it == controls.end() ? nullptr : &*it;
 }
 
 } // namespace rt

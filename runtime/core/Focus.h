@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Model.h"
 
 namespace rt {
@@ -12,5 +14,9 @@ bool takesFocus(ControlType type);
 // The window's first focus, `Window::select`, the focus a front end reports and the control a
 // prompt's mnemonic leads to all follow this one rule.
 bool takesFocus(const Control& control);
+
+// The control that selecting `field` gives the focus to: that one, or the first after it that
+// takes the focus now (so a prompt leads to the control it names); null when none does.
+const Control* focusFrom(const std::vector<Control>& controls, int field);
 
 } // namespace rt

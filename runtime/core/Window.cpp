@@ -191,14 +191,11 @@ void Window::defaultProcessing(const EventRecord& e)
 
 void Window::select(int field)
 {
-    auto it = std::find_if(controls_.begin(), controls_.end(), [field](const Control& c) { return c.field == field; });
-    if (it == controls_.end())
-        return;
     // A prompt (or a plain text) passes the focus on to the next control that can take it.
-    it = std::find_if(it, controls_.end(), [](const Control& c) { return takesFocus(c); });
-    if (it == controls_.end())
+    const Control* chosen = focusFrom(controls_, field);
+    if (!chosen)
         return;
-    focus_ = it->field;
+    focus_ = chosen->field;
     post(Event::Selected, focus_);
     changed();
 }

@@ -166,12 +166,6 @@ void LabelControl::describe(QWidget* control)
     control->setAccessibleDescription(text().simplified());
 }
 
-void LabelControl::actOnMnemonic()
-{
-    if (buddy())
-        buddy()->setFocus(Qt::ShortcutFocusReason);
-}
-
 void LabelControl::showModel(const Control& c)
 {
     QString caption = toQString(c.text);

@@ -106,8 +106,8 @@ public:
     void showModel(const Control&) override {}
 };
 
-// A prompt or a string. A prompt linked to the control after it shows its mnemonic, which
-// moves the focus there.
+// A prompt or a string. A prompt linked to the control after it shows its mnemonic; its window
+// moves the focus on when it is pressed.
 class LabelControl : public QLabel, public ControlWidget {
     Q_OBJECT
 public:
@@ -118,7 +118,6 @@ public:
     // description for a reader, kept as the label changes.
     void describe(QWidget* control);
     QString mnemonicText() const override { return buddy() ? text() : QString(); }
-    void actOnMnemonic() override;
 
 private:
     QPointer<QWidget> described_;

@@ -272,7 +272,8 @@ void WindowView::buildBody(Window& window)
 
 void WindowView::linkPrompts()
 {
-    // A prompt's mnemonic moves the focus to the next control that can take it.
+    // A prompt shows its mnemonic and names the control after it for a reader; which control
+    // the mnemonic leads to is decided when it is pressed (focusFromPrompt).
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         if (slots_[i].type != ControlType::Prompt)
             continue;
@@ -398,11 +399,32 @@ bool WindowView::pressMnemonic(int key)
             continue;
         const QString text = s.control->mnemonicText();
         if (!text.isEmpty() && QKeySequence::mnemonic(text) == wanted) {
-            s.control->actOnMnemonic();
+            if (s.type == ControlType::Prompt)
+                focusFromPrompt(s.field);
+            else
+                s.control->actOnMnemonic();
             return true;
         }
     }
     return false;
+}
+
+void WindowView::focusFromPrompt(int prompt)
+{
+    // The control it leads to is the one that takes the focus as the model has it now, not the
+    // one after it when the window was built.
+    int field = 0;
+    frontEnd_.deliver(handle_, [prompt, &field](Window& w) {
+        if (const Control* c = focusFrom(w.controls(), prompt))
+            field = c->field;
+    }, WhileSyncing::Drop);
+    if (field == 0)
+        return;
+    // The widgets show the model's enabled and hidden states before the focus moves.
+    if (frontEnd_.hasPendingSync())
+        frontEnd_.syncNow();
+    if (QWidget* w = controlWidget(field))
+        w->setFocus(Qt::ShortcutFocusReason);
 }
 
 // ---- sync

@@ -85,6 +85,7 @@ private:
     void buildFrame(Window& window);
     void buildBody(Window& window);
     void linkPrompts();
+    void focusFromPrompt(int prompt);
     void placeWindow(const Window& window, QMainWindow* frame);
     QPoint clearOfOthers(QPoint origin) const;
 

@@ -442,6 +442,73 @@ TEST(QtFrontEnd, ControlsFollowTheModelInDialogUnits)
     EXPECT_EQ(qt.window(Form)->windowTitle(), "Changed title");
 }
 
+// A prompt's mnemonic leads to the control that takes the focus when the key is pressed: the
+// first one after the prompt that is enabled and shown then, as selecting the prompt does,
+// also when the widgets have not shown the model's last change yet.
+TEST(QtFrontEnd, APromptsMnemonicLeadsToTheNextControlThatTakesTheFocusNow)
+{
+    Recorder procedure(Form);
+    TestSession qt;
+    qt.start(std::ref(procedure));
+    QWidget* form = qt.window(Form);
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(qt.waitUntil([form] { return QApplication::activeWindow() == form; }));
+    const struct {
+        const char* what;
+        Qt::Key key;
+        std::vector<int> disabled, hidden; // shown by the widgets before the key
+        std::vector<int> flipped;          // enabled or disabled just before the key, not shown yet
+        const char* from;
+        const char* focused; // null: the focus stays
+    } cases[] = {
+        {"the entry after the prompt", Qt::Key_N, {}, {}, {}, "?CANCEL", "?NAME"},
+        {"a disabled entry passes it on past the next prompt", Qt::Key_N, {NAME}, {}, {}, "?CANCEL", "?ADDR1"},
+        {"enabled again just before the key", Qt::Key_N, {NAME}, {}, {NAME}, "?CANCEL", "?NAME"},
+        {"a hidden entry passes it on", Qt::Key_N, {}, {NAME}, {}, "?CANCEL", "?ADDR1"},
+        {"on to the first button", Qt::Key_N, {NAME, ADDR1}, {}, {}, "?CANCEL", "?OK"},
+        {"past a hidden button", Qt::Key_A, {ADDR1}, {OK}, {}, "?NAME", "?CANCEL"},
+        {"disabled just before the key", Qt::Key_A, {}, {}, {ADDR1}, "?CANCEL", "?OK"},
+        {"nothing after it takes it", Qt::Key_A, {ADDR1}, {OK, CANCEL}, {}, "?NAME", nullptr},
+    };
+    const auto change = [](const std::function<void(Window&)>& what) {
+        BatonGuard guard;
+        what(*runtime().windows().activeWindow());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        change([](Window& w) {
+            for (int field : {NAME, ADDR1, OK, CANCEL}) {
+                w.enable(field);
+                w.unhide(field);
+            }
+        });
+        ASSERT_TRUE(qt.settle()) << qt.seen();
+        QWidget* from = widget(qt, Form, c.from);
+        from->setFocus();
+        ASSERT_TRUE(qt.settle()) << qt.seen();
+        change([&c](Window& w) {
+            for (int field : c.disabled)
+                w.disable(field);
+            for (int field : c.hidden)
+                w.hide(field);
+        });
+        ASSERT_TRUE(qt.settle()) << qt.seen();
+        change([&c](Window& w) {
+            for (int field : c.flipped)
+                w.enable(field, !w.enabled(field));
+        });
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        ASSERT_TRUE(qt.settle()) << qt.seen();
+        QWidget* expected = c.focused ? widget(qt, Form, c.focused) : from;
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        BatonGuard guard;
+        EXPECT_EQ(runtime().windows().activeWindow()->focus(), runtime().windows().activeWindow()->fieldOf(c.focused ? c.focused : c.from))
+            << "the model's focus";
+    }
+}
+
 // The entry of a 25-character field takes 25 characters of any script, a paste or a keystroke
 // beyond them is cut (Qt's own maximum would count UTF-16 units), and the variable keeps what
 // the entry shows.
