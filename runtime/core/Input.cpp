@@ -253,22 +253,15 @@ void focus(Window& window, int field)
     window.post(Event::Selected, field);
 }
 
-namespace {
-// `window`, or the open window of its thread over it that takes its input.
-void activateTopOf(Window& window)
-{
-    WindowRegistry& windows = runtime().windows();
-    if (!window.isOpen() || runtime().messageBoxes().pendingFor(window.ownerThread()))
-        return;
-    Window* top = windows.topWindowOf(window);
-    windows.activate(top ? *top : window);
-}
-} // namespace
-
 void activate(Window& window)
 {
     BatonGuard guard;
-    activateTopOf(window);
+    WindowRegistry& windows = runtime().windows();
+    if (!window.isOpen() || runtime().messageBoxes().pendingFor(window.ownerThread()))
+        return;
+    // A window under an open window of its thread passes the activation on to the top one.
+    Window* top = windows.topWindowOf(window);
+    windows.activate(top ? *top : window);
 }
 
 void activateFrame(Window& frame, Window* shown)
@@ -277,7 +270,11 @@ void activateFrame(Window& frame, Window* shown)
     const Window* active = runtime().windows().activeWindow();
     if (active && active->isOpen() && active->type() == WindowType::Document)
         return;
-    activateTopOf(shown && shown->isOpen() ? *shown : frame);
+    // A click on the frame leaves a form over its document where it is (the frame's menu works
+    // while the form is up): the activation is not passed on to the form.
+    Window& chosen = shown && shown->isOpen() ? *shown : frame;
+    if (chosen.isOpen() && !runtime().messageBoxes().pendingFor(chosen.ownerThread()))
+        runtime().windows().activate(chosen);
 }
 
 void closeBox(Window& window)

@@ -42,8 +42,7 @@ void focus(Window& window, int field);
 void activate(Window& window);
 // The frame became the active window (a click on it, or the window system giving it the
 // keyboard when an owned window closed). It stands for `shown`, the document it shows in
-// front (null when none), or for that document's top window; a document the program made
-// active stays active.
+// front (null when none); a document the program made active stays active.
 void activateFrame(Window& frame, Window* shown);
 // The close box, or the system's close command.
 void closeBox(Window& window);

@@ -9,8 +9,10 @@
 
 namespace rt::qt {
 
-MenuBar::MenuBar(QMainWindow& main, QMdiArea* documents, std::function<void(int field)> chosen)
-    : QObject(&main), main_(main), documents_(documents), chosen_(std::move(chosen))
+MenuBar::MenuBar(QMainWindow& main, QMdiArea* documents, std::function<void(int field)> chosen,
+                 std::function<void(QMdiSubWindow*)> documentChosen)
+    : QObject(&main), main_(main), documents_(documents), chosen_(std::move(chosen)),
+      documentChosen_(std::move(documentChosen))
 {
 }
 
@@ -90,18 +92,9 @@ void MenuBar::fillWindowList(QMenu* menu)
         QAction* a = menu->addAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()));
         a->setCheckable(true);
         a->setChecked(sub == documents_->activeSubWindow());
-        connect(a, &QAction::triggered, documents_, [mdi = documents_, sub = QPointer<QMdiSubWindow>(sub)] {
-            if (!mdi || !sub)
-                return;
-            // The chosen document gets the keyboard, also when a form had it (the menu was
-            // opened from the form), and a minimised one is shown again. The frame is asked
-            // first: a document under its own form passes the keyboard on to the form, which
-            // must be the last window asked for.
-            if (sub->isMinimized())
-                sub->showNormal();
-            mdi->window()->activateWindow();
-            mdi->setActiveSubWindow(sub);
-            sub->setFocus(Qt::OtherFocusReason);
+        connect(a, &QAction::triggered, documents_, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                documentChosen_(sub);
         });
     }
 }

@@ -14,6 +14,7 @@ class QAction;
 class QMainWindow;
 class QMdiArea;
 class QMenu;
+class QMdiSubWindow;
 
 namespace rt {
 class Window;
@@ -24,8 +25,10 @@ namespace rt::qt {
 class MenuBar : public QObject {
     Q_OBJECT
 public:
-    // `chosen` gets the field of each item the user chooses.
-    MenuBar(QMainWindow& main, QMdiArea* documents, std::function<void(int field)> chosen);
+    // `chosen` gets the field of each item the user chooses, `documentChosen` the document chosen
+    // in the Window menu's list.
+    MenuBar(QMainWindow& main, QMdiArea* documents, std::function<void(int field)> chosen,
+            std::function<void(QMdiSubWindow*)> documentChosen);
 
     void build(const std::vector<MenuEntry>& entries);
     // The check marks as the variables hold them (under the baton).
@@ -39,6 +42,7 @@ private:
     QMainWindow& main_;
     QPointer<QMdiArea> documents_;
     std::function<void(int)> chosen_;
+    std::function<void(QMdiSubWindow*)> documentChosen_;
     std::map<int, QAction*> checks_;
 };
 

@@ -205,7 +205,7 @@ void WindowView::buildFrame(Window& window)
     connect(mdi_, &QMdiArea::subWindowActivated, this, &WindowView::onSubWindowActivated);
     menuBar_ = new MenuBar(*main, mdi_, [this](int field) {
         frontEnd_.deliver(handle_, [field](Window& w) { input::chooseMenu(w, field); });
-    });
+    }, [this](QMdiSubWindow* sub) { chooseDocument(sub); });
     menuBar_->build(window.menu());
     statusBar_ = std::make_unique<StatusBar>(*main, window, units_);
 }
@@ -611,37 +611,49 @@ void WindowView::onCloseBox()
     frontEnd_.deliver(handle_, [](Window& w) { input::closeBox(w); });
 }
 
-void WindowView::onActivated()
+void WindowView::chooseDocument(QMdiSubWindow* sub)
+{
+    // The chosen document gets the keyboard, also when a form had it (the menu was opened from
+    // the form), and a minimised one is shown again. One under its own form passes it on to the
+    // form: then the frame is not asked for it, or it would come after the form.
+    if (sub->isMinimized())
+        sub->showNormal();
+    WindowView* document = of(sub);
+    const bool passedOn = document && document->onActivated();
+    mdi_->setActiveSubWindow(sub);
+    if (passedOn)
+        return;
+    top_->activateWindow();
+    sub->setFocus(Qt::OtherFocusReason);
+}
+
+bool WindowView::onActivated()
 {
     if (frontEnd_.syncing())
-        return;
-    // The window the model makes active instead of the one Qt activated (the form over a
-    // browse): the thread's window that takes the keyboard comes forward.
-    int passedOn = 0;
-    const auto notePassedOn = [&passedOn](const Window* activated) {
-        const Window* active = runtime().windows().activeWindow();
-        if (activated && active && active != activated && active->ownerThread() == activated->ownerThread())
-            passedOn = active->handle();
-    };
+        return false;
     if (mdi_) {
         // The frame stands for its active document, as the desktop gives that one the focus.
         const WindowView* doc = mdi_->activeSubWindow() ? of(mdi_->activeSubWindow()) : nullptr;
         const int shown = doc ? doc->handle() : 0;
-        frontEnd_.deliver(handle_, [shown, &notePassedOn](Window& frame) {
-            Window* document = runtime().windows().byHandle(shown);
-            input::activateFrame(frame, document);
-            notePassedOn(document);
+        frontEnd_.deliver(handle_, [shown](Window& frame) {
+            input::activateFrame(frame, runtime().windows().byHandle(shown));
         }, WhileSyncing::Drop);
         // The document the model keeps active comes back in front of the one Qt picked.
         frontEnd_.followInputStates();
-    } else {
-        frontEnd_.deliver(handle_, [&notePassedOn](Window& w) {
-            input::activate(w);
-            notePassedOn(&w);
-        }, WhileSyncing::Drop);
+        return false;
     }
+    // The window the model makes active instead (the form over a browse) comes forward with the
+    // keyboard.
+    int passedOn = 0;
+    frontEnd_.deliver(handle_, [&passedOn](Window& w) {
+        input::activate(w);
+        const Window* active = runtime().windows().activeWindow();
+        if (active && active != &w && active->ownerThread() == w.ownerThread())
+            passedOn = active->handle();
+    }, WhileSyncing::Drop);
     if (passedOn)
         frontEnd_.bringForward(passedOn);
+    return passedOn != 0;
 }
 
 } // namespace rt::qt

@@ -68,7 +68,11 @@ public:
 
     // Called by the window's widgets.
     void onCloseBox();
-    void onActivated();
+    // Qt activated this window; true when the model passed the activation on to another window
+    // of its thread (a browse's form), which then comes forward.
+    bool onActivated();
+    // A document chosen in the frame's Window menu (frames only).
+    void chooseDocument(QMdiSubWindow* sub);
     void onSubWindowActivated(QMdiSubWindow* sub);
     void showHelpText(const QString& text);
 
