@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 #include "globals/Globals.h"
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
@@ -9,6 +11,7 @@
 #include "app/Main.h"
 #include "app/SingleInstance.h"
 #include "qt/Application.h"
+#include "qt/FontWarmUp.h"
 #include "qt/StartProblem.h"
 #include "report/PageImage.h"
 
@@ -22,8 +25,12 @@ SingleInstance& instance()
     return *single;
 }
 
-// Run by the Qt application's constructor, on the Qt thread, before MAIN starts.
-void serveLaterCopies() { instance().serve(); }
+// Run by the Qt application's constructor, on the Qt thread. The listening starts with Qt's
+// event loop, while MAIN builds the frame: a later copy started meanwhile waits at its claim.
+void serveLaterCopies()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { instance().serve(); }, Qt::QueuedConnection);
+}
 
 // The id is the one the installed desktop entry, icon and metadata carry (set by the build).
 rt::qt::ProgramIdentity identity()
@@ -35,7 +42,8 @@ int runFirstInstance(int argc, char** argv)
 {
     initialiseModules();
     rt::pageimage::installPageMeasure();
-    rt::pageimage::removeFoldersOfEndedRuns();
+    // Old runs' page images are removed beside the start rather than before it.
+    std::jthread sweep(&rt::pageimage::removeFoldersOfEndedRuns);
     qAddPreRoutine(&serveLaterCopies);
     return rt::qt::runApplication(argc, argv, &MAIN, identity());
 }
@@ -67,6 +75,7 @@ int programEntry(int argc, char** argv)
     hidePasswords(argc, argv);
     if (line.request != CommandLine::Request::Run)
         return answerCommandLine(line);
+    rt::qt::startFontWarmUp();
     // The store is chosen and opened only once this copy is known to run: a second copy raises
     // the first even while the server cannot be reached.
     const StoreRequest store = requestedStore(line.databaseUrl);

@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/LocalSocket.h"
 #include "qt/Application.h"
 
 namespace zavo {
@@ -46,27 +45,72 @@ QString standInFolder()
     return folder;
 }
 
-// The user id at the other end of a connected local socket; -1 when it cannot be told.
-long peerUid(const QLocalSocket& socket)
-{
-    struct ucred cred {};
-    socklen_t size = sizeof cred;
-    if (socket.socketDescriptor() < 0 ||
-        ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
-        return -1;
-    return static_cast<long>(cred.uid);
-}
+bool isOurs(const LocalSocket& socket) { return socket.peerUid() == static_cast<long>(::getuid()); }
 
-void drop(QLocalSocket* socket)
-{
-    socket->abort();
-    socket->deleteLater();
-}
+// One copy that connected: its command lines are read as they come, none longer than
+// commandBytes, and it is dropped (closed) when it ends or sends more without ending a line.
+class Peer : public QObject {
+public:
+    Peer(LocalSocket socket, QObject* listener) : QObject(listener), socket_(std::move(socket))
+    {
+        auto* readable = new QSocketNotifier(socket_.descriptor(), QSocketNotifier::Read, this);
+        connect(readable, &QSocketNotifier::activated, this, &Peer::takeWhatCame);
+        takeWhatCame();
+    }
 
-bool isOurs(const QLocalSocket& socket)
-{
-    return peerUid(socket) == static_cast<long>(::getuid());
-}
+private:
+    void takeWhatCame()
+    {
+        bool ended = false;
+        buffer_ += socket_.receive(commandBytes + 1 - buffer_.size(), ended);
+        for (qsizetype end; (end = buffer_.indexOf('\n')) >= 0;) {
+            const QByteArray command = buffer_.left(end).trimmed();
+            buffer_.remove(0, end + 1);
+            take(command);
+        }
+        if (ended || buffer_.size() >= commandBytes) // gone, or a line longer than any command
+            drop();
+    }
+
+    void take(const QByteArray& command)
+    {
+        if (command == "activate")
+            rt::qt::raiseFrame();
+        if (extraCommands())
+            if (const std::optional<QByteArray> answer = extraCommands()(command))
+                socket_.send(*answer, requestWaitMs);
+    }
+
+    void drop()
+    {
+        if (auto* readable = findChild<QSocketNotifier*>())
+            readable->setEnabled(false);
+        deleteLater();
+    }
+
+    LocalSocket socket_;
+    QByteArray buffer_;
+};
+
+// The first copy's socket: each connection of this user becomes a Peer; others are closed at once.
+class Listener : public QObject {
+public:
+    Listener(LocalSocket socket, QObject* application) : QObject(application), socket_(std::move(socket))
+    {
+        auto* waiting = new QSocketNotifier(socket_.descriptor(), QSocketNotifier::Read, this);
+        connect(waiting, &QSocketNotifier::activated, this, &Listener::takeConnections);
+    }
+
+private:
+    void takeConnections()
+    {
+        for (LocalSocket peer = socket_.accept(); peer.valid(); peer = socket_.accept())
+            if (isOurs(peer))
+                new Peer(std::move(peer), this);
+    }
+
+    LocalSocket socket_;
+};
 } // namespace
 
 SingleInstance::SingleInstance() : socketPath_(socketPath())
@@ -106,20 +150,11 @@ SingleInstance::Role SingleInstance::claim()
     // (another copy holds it too long, or the lock file cannot be made) this copy still looks
     // for a running one, but will not take the socket over (serve()).
     claimed_ = claimLock_->tryLock(claimWaitMs);
-    QLocalSocket running;
-    running.connectToServer(socketPath_);
-    if (!running.waitForConnected(requestWaitMs))
+    const LocalSocket running = LocalSocket::connectTo(socketPath_, requestWaitMs);
+    // Not a copy of ours (or none): it hears nothing from us.
+    if (!running.valid() || !isOurs(running))
         return Role::First;
-    if (!isOurs(running)) {
-        // Not a copy of ours: it hears nothing from us.
-        running.abort();
-        return Role::First;
-    }
-    running.write("activate\n");
-    running.waitForBytesWritten(requestWaitMs);
-    running.disconnectFromServer();
-    if (running.state() != QLocalSocket::UnconnectedState)
-        running.waitForDisconnected(requestWaitMs);
+    running.send("activate\n", requestWaitMs);
     if (claimed_)
         claimLock_->unlock();
     return Role::Second;
@@ -133,13 +168,10 @@ void SingleInstance::serve()
         // Another copy may be starting to listen right now: leave the socket to it.
         return;
     }
-    server_ = new QLocalServer(QCoreApplication::instance());
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
     // No copy of ours answered at the claim, so a socket file there is a leftover of a copy
     // that ended without removing it, or something that is not ours: in our own folder it goes.
-    QLocalServer::removeServer(socketPath_);
-    if (server_->listen(socketPath_))
-        QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { takeConnection(); });
+    if (LocalSocket socket = LocalSocket::listenAt(socketPath_); socket.valid())
+        listener_ = new Listener(std::move(socket), QCoreApplication::instance());
     claimLock_->unlock();
     claimed_ = false;
 }
@@ -149,38 +181,6 @@ void SingleInstance::withdraw()
     if (claimed_)
         claimLock_->unlock();
     claimed_ = false;
-}
-
-void SingleInstance::takeConnection()
-{
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!isOurs(*socket)) {
-            drop(socket);
-            continue;
-        }
-        socket->setReadBufferSize(commandBytes);
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { takeCommand(socket); });
-        if (socket->bytesAvailable() > 0)
-            takeCommand(socket);
-    }
-}
-
-void SingleInstance::takeCommand(QLocalSocket* socket)
-{
-    while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine(commandBytes + 1);
-        if (!line.endsWith('\n'))
-            return drop(socket);
-        const QByteArray command = line.trimmed();
-        if (command == "activate")
-            rt::qt::raiseFrame();
-        if (extraCommands())
-            if (const std::optional<QByteArray> answer = extraCommands()(command))
-                socket->write(*answer);
-    }
-    if (socket->bytesAvailable() >= commandBytes) // a line longer than any command
-        drop(socket);
 }
 
 } // namespace zavo

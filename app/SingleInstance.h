@@ -16,8 +16,7 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QObject;
 
 namespace zavo {
 
@@ -49,13 +48,10 @@ public:
     static void setExtraCommands(ExtraCommands commands);
 
 private:
-    void takeConnection();
-    void takeCommand(QLocalSocket* socket);
-
     QString socketPath_;
     std::unique_ptr<QLockFile> claimLock_;
-    bool claimed_ = false;           // this copy holds the claim lock
-    QLocalServer* server_ = nullptr; // owned by the Qt application
+    bool claimed_ = false;            // this copy holds the claim lock
+    QObject* listener_ = nullptr;     // owned by the Qt application
 };
 
 } // namespace zavo

@@ -1,121 +1,85 @@
 // Start-up as the user waits for it: from starting the process to the frame exposed on the
 // screen (the platform's first expose of its window), the program (zavodemo's entry, its data
-// files made at the first start) beside a bare QApplication showing an empty QMainWindow. Each
-// start is a fresh process of this program (`startup_bench --child program|bare|bare-menus`), timed from
-// before its fork to the moment it sees its frame exposed.
+// files made at the first start) beside the minimal raw equivalent, a program of its own that
+// links Qt Widgets alone and shows an empty QMainWindow (startup_bare), and the same with a menu
+// bar and a status bar. Each start is a fresh process, timed from before its fork to the moment
+// it sees its frame exposed.
+//
+// Offscreen by default; on a display (the frame mapped by a window manager), for example
+//     Xvfb :9 & DISPLAY=:9 openbox & DISPLAY=:9 QT_QPA_PLATFORM=xcb build/bench/app/startup_bench
+// Rounds interleaved, so a loaded machine weighs on every side alike:
+//     startup_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QEvent>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FirstExpose.h"
 #include "app/Entry.h"
 
 namespace {
 
-double now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-// Ends the child at its frame's first expose, writing the moment to its output.
-class FirstExpose : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose) {
-            // The frame's window: the top-level widget of the frame structure ("MAIN$...").
-            auto* window = qobject_cast<QWindow*>(watched);
-            auto* widget = window ? QWidget::find(window->winId()) : nullptr;
-            if (window && window->isExposed() && widget && widget->objectName().startsWith("MAIN$")) {
-                std::printf("%.9f\n", now());
-                std::fflush(stdout);
-                std::_Exit(0);
-            }
-        }
-        return false;
-    }
-};
-
-void watchForTheFrame()
-{
-    auto* watcher = new FirstExpose;
-    QCoreApplication::instance()->installEventFilter(watcher);
-}
-
-// A bare QMainWindow; with `menus`, also the menu bar and status bar every real frame has (Qt's
-// menu bar asks the style for its icons, which makes Qt read every image-format plugin).
-int bareChild(int argc, char** argv, bool menus)
-{
-    QApplication app(argc, argv);
-    watchForTheFrame();
-    QMainWindow frame;
-    frame.setObjectName("MAIN$bare");
-    frame.resize(800, 600);
-    if (menus) {
-        for (const char* title : {"&File", "&Edit", "&Browse", "&Reports", "&Window", "&Help"})
-            frame.menuBar()->addMenu(title)->addAction("Item");
-        frame.statusBar()->showMessage("Ready");
-    }
-    frame.show();
-    return app.exec();
-}
+using startup::now;
 
 int programChild(int argc, char** argv)
 {
-    qAddPreRoutine(&watchForTheFrame);
+    qAddPreRoutine(&startup::watchForTheFrame);
     return zavo::programEntry(argc, argv);
 }
 
-// One start of `kind` in a fresh process: seconds from before the fork to the exposed frame.
-double startOnce(const char* self, const char* kind, const QString& work)
+// A program to start: its path and its arguments.
+struct Child {
+    std::string path;
+    std::vector<std::string> arguments;
+};
+
+// One start of `child` in a fresh process: seconds from before the fork to the exposed frame.
+double startOnce(const Child& child, const QString& work)
 {
     int out[2];
     if (::pipe(out) != 0)
         std::abort();
-    QTemporaryDir runtime; // a rendezvous of its own: every start is a first copy
+    // A rendezvous of its own, so every start is a first copy; in memory, as a desktop session's
+    // runtime folder (/run/user/<uid>) is.
+    QTemporaryDir runtime(QFileInfo::exists("/dev/shm") ? "/dev/shm/startup-XXXXXX" : QString());
     const std::string runtimeDir = runtime.path().toStdString();
+    std::vector<char*> argv{const_cast<char*>(child.path.c_str())};
+    for (const std::string& argument : child.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     const double started = now();
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
         if (::chdir(work.toLocal8Bit().constData()) != 0)
             ::_exit(126);
-        ::execl(self, self, "--child", kind, static_cast<char*>(nullptr));
+        ::execv(child.path.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(out[1]);
     char line[64] = {};
     const ssize_t n = ::read(out[0], line, sizeof line - 1);
     ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
+    ::waitpid(pid, nullptr, 0);
     return n > 0 ? std::atof(line) - started : -1;
 }
 
-const char* selfPath = nullptr;
-
-void startUp(benchmark::State& state, const char* kind)
+void startUp(benchmark::State& state, const Child& child)
 {
     QTemporaryDir work;
-    startOnce(selfPath, kind, work.path()); // the first start makes the data files
+    startOnce(child, work.path()); // the first start makes the data files
     for (auto _ : state) {
-        const double seconds = startOnce(selfPath, kind, work.path());
+        const double seconds = startOnce(child, work.path());
         if (seconds < 0) {
             state.SkipWithError("the child showed no frame");
             return;
@@ -124,14 +88,28 @@ void startUp(benchmark::State& state, const char* kind)
     }
 }
 
-void BM_StartUpToTheFrame(benchmark::State& state) { startUp(state, "program"); }
-BENCHMARK(BM_StartUpToTheFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+std::string selfPath()
+{
+    char buffer[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string("/proc/self/exe");
+}
 
-void BM_BareMainWindowStartUp(benchmark::State& state) { startUp(state, "bare"); }
-BENCHMARK(BM_BareMainWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_BareMainWindowWithMenusStartUp(benchmark::State& state) { startUp(state, "bare-menus"); }
-BENCHMARK(BM_BareMainWindowWithMenusStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+void registerStarts()
+{
+    const auto add = [](const char* name, Child child) {
+        benchmark::RegisterBenchmark(name, [child](benchmark::State& state) { startUp(state, child); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+    };
+    add("BM_StartUpToTheFrame", {selfPath(), {"--child", "program"}});
+    add("BM_BareMainWindowStartUp", {STARTUP_BARE, {"bare"}});
+    add("BM_BareMainWindowWithMenusStartUp", {STARTUP_BARE, {"bare-menus"}});
+    // Another build's startup_bench (STARTUP_BEFORE=path), for a before and after in one run.
+    if (const char* before = std::getenv("STARTUP_BEFORE"))
+        add("BM_StartUpToTheFrameOfTheBuildBefore", {before, {"--child", "program"}});
+}
 
 } // namespace
 
@@ -140,17 +118,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
         char* childArgv[] = {argv[0], nullptr};
-        int childArgc = 1;
-        if (std::strncmp(argv[2], "bare", 4) == 0)
-            return bareChild(childArgc, childArgv, std::strcmp(argv[2], "bare-menus") == 0);
-        return programChild(childArgc, childArgv);
+        return programChild(1, childArgv);
     }
-    selfPath = "/proc/self/exe";
-    static std::string exe;
-    char buffer[4096] = {};
-    if (const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1); n > 0)
-        exe.assign(buffer, static_cast<std::size_t>(n));
-    selfPath = exe.c_str();
+    registerStarts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "files/FileDriver.h"
 #include "files/Postgres.h"
 #include "files/PostgresFile.h"
+#include "files/PostgresLibrary.h"
 #include "files/SqliteFile.h"
 #include "core/Runtime.h"
 
@@ -18,27 +19,45 @@ namespace rt::files {
 
 namespace {
 
+// A password the client library cannot be asked about: user:password@ in a URL, or the value of
+// a password=... word.
+std::string passwordByItsLook(const std::string& url)
+{
+    const std::size_t scheme = url.find("://"), at = url.find('@');
+    if (scheme != std::string::npos && at != std::string::npos && at > scheme) {
+        const std::size_t colon = url.find(':', scheme + 3);
+        if (colon != std::string::npos && colon < at)
+            return url.substr(colon + 1, at - colon - 1);
+    }
+    for (std::size_t key = url.find("password"); key != std::string::npos; key = url.find("password", key + 1)) {
+        const std::size_t equals = url.find_first_not_of(' ', key + 8);
+        if (equals != std::string::npos && url[equals] == '=') {
+            const std::size_t value = url.find_first_not_of(' ', equals + 1);
+            return value == std::string::npos ? std::string() : url.substr(value, url.find(' ', value) - value);
+        }
+    }
+    return {};
+}
+
 // The password written into the connection string itself, if any.
 std::string ownPassword(const std::string& url)
 {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
-    PQfreemem(error);
-    std::string password;
-    for (PQconninfoOption* o = options; o && o->keyword; ++o)
-        if (std::string(o->keyword) == "password" && o->val)
-            password = o->val;
-    PQconninfoFree(options);
-    if (password.empty()) {
-        // A string that does not parse may still hold one: user:password@ in a URL.
-        const std::size_t scheme = url.find("://"), at = url.find('@');
-        if (scheme != std::string::npos && at != std::string::npos && at > scheme) {
-            const std::size_t colon = url.find(':', scheme + 3);
-            if (colon != std::string::npos && colon < at)
-                password = url.substr(colon + 1, at - colon - 1);
-        }
+    // Only a connection string (key=value words) or a URL can hold one: other words, such as
+    // the program's own options, need no client library to tell.
+    if (url.find('=') == std::string::npos && url.find("://") == std::string::npos)
+        return {};
+    std::string password, unused;
+    if (postgresLibraryLoaded(unused)) {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+        PQfreemem(error);
+        for (PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (std::string(o->keyword) == "password" && o->val)
+                password = o->val;
+        PQconninfoFree(options);
     }
-    return password;
+    // A string that does not parse (or a library that cannot be loaded) may still hold one.
+    return password.empty() ? passwordByItsLook(url) : password;
 }
 
 std::string withoutPassword(std::string text, const std::string& url)
@@ -100,6 +119,10 @@ bool chooseStore(const std::string& url, std::string& message)
         return true;
     }
     std::string problem;
+    if (!postgresLibraryLoaded(problem)) {
+        message = "The database server's client library cannot be loaded: " + problem;
+        return false;
+    }
     const std::string server = serverName(url, problem);
     if (server.empty()) {
         message = "The database URL is not valid: " + withoutPassword(problem, url);

@@ -4,7 +4,9 @@
 #include <QIcon>
 
 #include "EndOnSignals.h"
+#include "FontWarmUp.h"
 #include "QtFrontEnd.h"
+#include "Resources.h"
 
 namespace rt::qt {
 
@@ -15,13 +17,14 @@ void takeIdentity(const ProgramIdentity& identity)
         QCoreApplication::setApplicationName(identity.desktopId);
     }
     if (!identity.iconPath.isEmpty())
-        QApplication::setWindowIcon(QIcon(identity.iconPath));
+        QApplication::setWindowIcon(iconAt(identity.iconPath));
 }
 
 int runApplication(int argc, char** argv, Procedure mainProcedure, const ProgramIdentity& identity)
 {
     QApplication app(argc, argv);
     takeIdentity(identity);
+    awaitFontWarmUp(); // the front end makes the first font
     app.setQuitOnLastWindowClosed(false); // the program ends when its first procedure returns
     // exit(), not quit(): quit() first asks every window to close, and ours refuse (their close
     // box belongs to their procedure), which would cancel the end after a halt.

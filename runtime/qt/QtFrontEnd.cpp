@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "Accessibility.h"
+#include "AfterTheFrame.h"
 #include "ExtensionIcons.h"
 #include "MessageBox.h"
 #include "Ownership.h"
@@ -38,13 +39,24 @@ Window* windowOf(int handle)
 
 QtFrontEnd::QtFrontEnd(std::function<void()> quit)
     : quit_(std::move(quit)), ticker_(new QTimer(this)), actions_(std::make_unique<StandardActions>()),
-      keys_(std::make_unique<WindowKeys>(*this))
+      keys_(std::make_unique<WindowKeys>(*this)),
+      afterFrame_(std::make_unique<AfterTheFrame>([this](const std::set<int>& held) {
+          {
+              std::lock_guard<std::mutex> lock(pendingMutex_);
+              pending_.windows.insert(held.begin(), held.end());
+          }
+          schedule();
+      }))
 {
     // Due times come from the runtime's clock, so a tick seen late costs a timer no turn.
     ticker_->setInterval(10);
     connect(ticker_, &QTimer::timeout, this, &QtFrontEnd::tick);
     installAccessibility();
     installFontFallbacks();
+    // Measured here, where the desktop's font is loaded already: the frame and every window
+    // without a font of its own find their dialog units made, and the procedure opening them
+    // need not load the font on its own thread while the frame waits for it.
+    unitsOf(Font{});
     useExtensionIcons();
     BatonGuard guard;
     installFrontEnd(this);
@@ -153,7 +165,7 @@ void QtFrontEnd::schedule()
 bool QtFrontEnd::hasPendingSync() const
 {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    return scheduled_;
+    return scheduled_ || afterFrame_->holding();
 }
 
 // ---- the Qt thread
@@ -219,9 +231,14 @@ void QtFrontEnd::syncWindow(int handle)
             views_.erase(it);
         return;
     }
-    if (it == views_.end())
-        views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame(), ownerOf(*w)));
-    else
+    if (it == views_.end()) {
+        const bool isFrame = w->type() == WindowType::Frame;
+        if (!isFrame && afterFrame_->holdsBack(handle))
+            return;
+        WindowView& made = *views_.emplace(handle, std::make_unique<WindowView>(*this, *w, frame(), ownerOf(*w))).first->second;
+        if (isFrame && made.mainWindow())
+            afterFrame_->frameShown(made.mainWindow()->windowHandle());
+    } else
         it->second->sync(*w);
 }
 
@@ -235,6 +252,11 @@ void QtFrontEnd::followModel()
     Window* active = windows.activeWindow();
     const int handle = active ? active->handle() : 0;
     WindowView* v = view(handle);
+    // A window made active before its widgets exist (a sync under way as it opened, a tick, or
+    // a view made only after the frame shows) is brought forward by the sync that makes them:
+    // noted as shown now, it would be left behind the window that had the keyboard.
+    if (active && !v)
+        return;
     // A document stays in front while the model keeps it active, whatever Qt activated.
     if (handle == lastActive_ && !(v && v->subWindow() && !v->inFront()))
         return;

@@ -38,6 +38,7 @@ class Window;
 
 namespace rt::qt {
 
+class AfterTheFrame;
 class StandardActions;
 class WindowKeys;
 class WindowView;
@@ -129,6 +130,7 @@ private:
     std::atomic<int> haltCode_{-1};
     std::unique_ptr<StandardActions> actions_;
     std::unique_ptr<WindowKeys> keys_;
+    std::unique_ptr<AfterTheFrame> afterFrame_;
 };
 
 } // namespace rt::qt

@@ -1,8 +1,11 @@
 #include "Resources.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
@@ -68,7 +71,13 @@ QImage bitmapResource(const QString& path)
     const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
     if (length > static_cast<quint32>(bytes.size() - 4))
         return {};
-    return QImage::fromData(reinterpret_cast<const uchar*>(bytes.constData() + 4), static_cast<int>(length), "BMP");
+    QByteArray bitmap = bytes.mid(4, static_cast<qsizetype>(length));
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::ReadOnly);
+    // A bitmap it is: asked to guess, Qt would load every image-format plug-in to ask each.
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 } // namespace
 
@@ -129,7 +138,29 @@ QIcon iconFor(std::string_view designator)
         path = firstExisting({":/icons/" + base + ".svg", ":/icons/" + base.toUpper() + ".svg",
                               ":/icons/" + base + ".png", ":/icons/" + base.toUpper() + ".png"});
     }
-    return path.isEmpty() || !QFile::exists(path) ? QIcon() : QIcon(path);
+    return path.isEmpty() ? QIcon() : iconAt(path);
+}
+
+namespace {
+QHash<QString, QIcon>& readIcons()
+{
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+// With the application: an icon's engine is one of Qt's plug-ins.
+void forgetIcons() { readIcons().clear(); }
+} // namespace
+
+QIcon iconAt(const QString& path)
+{
+    QHash<QString, QIcon>& icons = readIcons();
+    if (icons.isEmpty())
+        qAddPostRoutine(&forgetIcons);
+    auto it = icons.constFind(path);
+    if (it == icons.constEnd())
+        it = icons.insert(path, QFile::exists(path) ? QIcon(path) : QIcon());
+    return *it;
 }
 
 std::optional<QCursor> cursorFor(std::string_view designator)

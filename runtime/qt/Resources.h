@@ -46,6 +46,9 @@ private:
 // "PREVPAGE.ICO" → ":/icons/PREVPAGE.svg" (or .png); the stock first/last designators →
 // ":/icons/STOCK_FIRST.svg" / ":/icons/STOCK_LAST.svg". A null icon when there is none.
 QIcon iconFor(std::string_view designator);
+// The icon in `path` (null when there is no such file), read once while the application lives:
+// the program's own icon and the windows and buttons that show it share one.
+QIcon iconAt(const QString& path);
 // True when `designator` names an icon rather than a caption.
 bool isIconName(std::string_view designator);
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "FontWarmUp.h"
+
 namespace rt::qt {
 
 namespace {
@@ -31,6 +33,7 @@ void tellStartProblem(int argc, char** argv, const QString& caption, const QStri
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", (platform.isEmpty() ? QByteArray("xcb") : platform) + ";offscreen");
     QApplication app(argc, argv);
+    awaitFontWarmUp();
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     takeIdentity(identity);

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -93,7 +94,20 @@ class OwnedWindow : public QWidget {
 public:
     OwnedWindow(WindowView& view, QWidget* owner, Qt::WindowFlags kind) : QWidget(owner, kind), view_(view) {}
 
+    // A one-pixel line round the window, for one without a caption bar (the splash). Drawn here
+    // rather than by a style sheet: the first style sheet of a run costs the start milliseconds.
+    void setBorder(bool border) { border_ = border; }
+
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        if (!border_)
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
@@ -108,6 +122,7 @@ protected:
 
 private:
     WindowView& view_;
+    bool border_ = false;
 };
 } // namespace
 
@@ -160,10 +175,10 @@ void WindowView::buildContainer(Window& window, QMainWindow* frame)
             // A window without a title (the splash) has no caption bar either: only a border.
             const bool splash = window.title().empty();
             auto* owned = new OwnedWindow(*this, frame, splash ? Qt::SplashScreen | Qt::FramelessWindowHint : Qt::Dialog);
-            if (splash)
-                owned->setStyleSheet("OwnedWindow { border: 1px solid palette(dark); }");
+            owned->setBorder(splash);
             auto* layout = new QVBoxLayout(owned);
-            layout->setContentsMargins(0, 0, 0, 0);
+            const int border = splash ? 1 : 0;
+            layout->setContentsMargins(border, border, border, border);
             layout->addWidget(body_);
             top_ = owned;
         }

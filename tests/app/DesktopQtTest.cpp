@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "BatonWaits.h"
 #include "SampleData.h"
 #include "app/Main.h"
 #include "browse/Browse.h"
@@ -29,6 +30,7 @@
 #include "globals/Globals.h"
 #include "qt/ListControl.h"
 #include "qt/Application.h"
+#include "qt/QtFrontEnd.h"
 #include "qttesting/TestSession.h"
 #include "core/Runtime.h"
 
@@ -277,6 +279,36 @@ TEST_F(DesktopQtTest, AMinimisedDocumentChosenInTheWindowMenuIsShownAgainAndActi
     EXPECT_EQ(area->activeSubWindow(), first);
 }
 
+// A browse opened from the frame's menu while a form has the keyboard takes it, also when the
+// front end looks at the active window between the browse's opening and the making of its
+// widgets (a sync under way or a timer's tick on a loaded machine; the keys stayed in the form).
+TEST_F(DesktopQtTest, ABrowseOpenedFromTheMenuOverAFormTakesTheKeyboard)
+{
+    ASSERT_NE(openPersonForm(), nullptr);
+    QWidget* form = qt.window(PersonForm);
+    ASSERT_TRUE(qt.waitUntil([form] { return QApplication::activeWindow() == form; })) << "the form has the keyboard";
+    const auto browses = [] {
+        int open = 0;
+        for (rt::Window* w : rt::runtime().windows().openWindows())
+            open += w->structure() == Browse;
+        return open;
+    };
+    frame->findChild<QAction*>("?BROWSENAMEITEM")->trigger();
+    // The procedures run on while the Qt thread handles nothing: the new browse is the model's
+    // active window before its widgets are made.
+    ASSERT_TRUE(watchBaton([&] { return browses() == 2; }, std::chrono::seconds(20)).over);
+    qt.frontEnd().followInputStates();
+    ASSERT_TRUE(qt.settle()) << qt.seen();
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    QMdiSubWindow* opened = area->subWindowList().back();
+    EXPECT_TRUE(qt.waitUntil([this] { return QApplication::activeWindow() == frame; }))
+        << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    EXPECT_EQ(area->activeSubWindow(), opened);
+    EXPECT_TRUE(opened->isAncestorOf(QApplication::focusWidget())) << "the keyboard in the new browse";
+}
+
 TEST_F(DesktopQtTest, ADocumentNeverOpensLargerThanTheWorkArea)
 {
     // A frame smaller than the browse and the preview ask for, as at scale 2 on a small screen:
@@ -313,6 +345,13 @@ TEST_F(DesktopQtTest, TheSplashIsASplashWindowCentredWithTheWholeLogo)
     EXPECT_TRUE(splash->rect().contains(QRect(logo->mapTo(splash, QPoint(0, 0)), logo->size())));
     EXPECT_GE(logo->width(), 400);
     EXPECT_GE(logo->height(), 300);
+    // Without a caption bar it has a one-pixel border, the logo inside it.
+    EXPECT_EQ(logo->mapTo(splash, QPoint(0, 0)), QPoint(1, 1));
+    const QImage shown = splash->grab().toImage();
+    const QColor dark = splash->palette().color(QPalette::Dark);
+    for (const QPoint edge : {QPoint(0, shown.height() / 2), QPoint(shown.width() / 2, 0),
+                              QPoint(shown.width() - 1, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 1)})
+        EXPECT_EQ(shown.pixelColor(edge).rgb(), dark.rgb()) << "no border at " << edge.x() << "," << edge.y();
 }
 
 // Answering a question of one of two browses leaves that browse active with its list focused:

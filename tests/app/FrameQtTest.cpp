@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "app/Main.h"
 #include "browse/Browse.h"
 #include "core/Runtime.h"
+#include "qt/Resources.h"
 #include "qttesting/TestSession.h"
 
 using namespace shelltest;
@@ -95,4 +97,16 @@ TEST_F(FrameQtTest, ChoosingItemsReachesMain)
 
     item("?EXIT")->trigger();
     EXPECT_TRUE(qt.waitUntil([this] { return qt.window(zavo::MainFrameStructure) == nullptr; }));
+}
+
+// The splash's picture is the program's own bitmap, read as one: Qt is not left to guess its
+// format by loading every image-format plug-in (and the libraries they need) while the program
+// starts.
+TEST(SplashPicture, IsReadWithoutTheImageFormatPlugins)
+{
+    const rt::qt::ShownPicture picture = rt::qt::ShownPicture::load("ZAVOLOGO.BMP");
+    EXPECT_EQ(picture.size(), QSize(400, 300));
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("/imageformats/")) << "an image-format plugin was loaded";
 }

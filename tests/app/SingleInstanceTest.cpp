@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -472,10 +473,31 @@ TEST_F(Copies, AtStartThePageImagesOfEndedRunsAreRemovedAndNoOthers)
     QProcess* copy = startCopy();
     ASSERT_TRUE(copy->waitForStarted(5000));
     ASSERT_TRUE(eventually(socketIn(runtimeDir), showsItsFrame)) << "the copy shows no frame";
+    // They are removed beside the start: soon after the frame shows, not necessarily before.
+    QDeadlineTimer deadline(10000);
+    while (pageFolders(temp.path()).contains(ended) && !deadline.hasExpired())
+        QThread::msleep(20);
     const QStringList left = pageFolders(temp.path()).keys();
     EXPECT_FALSE(left.contains(ended)) << "an ended run's pages are still there";
     EXPECT_TRUE(left.contains(running));
     EXPECT_TRUE(left.contains(unnumbered));
     EXPECT_TRUE(QFileInfo(temp.path() + "/" + linked).isSymLink());
     EXPECT_EQ(QDir(temp.path() + "/" + running).entryList(QDir::Files).size(), 1);
+}
+
+// The server's and the print system's client libraries, with all they pull in, are loaded only
+// when a server is named or a report goes to a queue, and the rendezvous needs no network
+// library: a start on the user's files maps none of them.
+TEST_F(Copies, AStartOnItsOwnFilesLoadsNoServerPrintOrNetworkLibrary)
+{
+    // Each word of the command line is looked at for a password without the server library.
+    QProcess* copy = startCopy({QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    ASSERT_TRUE(copy->waitForStarted(5000));
+    ASSERT_TRUE(eventually(socketIn(runtimeDir), showsItsFrame)) << "the copy shows no frame";
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(copy->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    ASSERT_TRUE(mapped.contains("libQt6Widgets.so")) << "not the program's map";
+    for (const char* library : {"/libpq.so", "/libcups.so", "/libQt6Network.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library << " is loaded at start";
 }

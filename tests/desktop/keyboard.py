@@ -173,7 +173,8 @@ class Keyboard(unittest.TestCase):
         count = len(documents("Browse Records"))
         keys("alt+b", "n")
         wait_for(lambda: len(documents("Browse Records")) > count, "a new browse")
-        wait_for(lambda: (f := focused()) and f.role == "table" and f, "the browse's list to take the keyboard")
+        wait_for(lambda: (f := focused()) and f.role == "table" and f.window == "Browse Records" and f,
+                 "the browse's list to take the keyboard")
 
     def assert_focus_in(self, window, role, what):
         """The keyboard in a `role` of `window`, in the active top-level window."""
@@ -290,10 +291,7 @@ class Keyboard(unittest.TestCase):
         self.open_browse()
         self.open_person_form()
         keys("End", "Q")
-        # The second browse is opened from the frame (from the form, the keyboard may come back
-        # to the form as the menu closes: seen under load, left for now).
-        x("xdotool", "windowactivate", "--sync", hex(next(w for w in clients() if title(w) == FRAME_TITLE)))
-        self.open_browse()
+        self.open_browse()  # from the form, by the frame's menu: the new browse takes the keyboard
         keys("Down")
         self.open_person_form()
         keys("End", "R")

@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -646,4 +648,47 @@ TEST(QtFrontEnd, AMenuBarIsMadeWithoutTheImageFormatPlugins)
     EXPECT_FALSE(mapped.contains("/imageformats/")) << "an image-format plugin was loaded";
     const QIcon extension = bar->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar);
     EXPECT_FALSE(extension.pixmap(16, 16).isNull());
+}
+
+// A window opened together with the frame (as the splash is) is made only once the frame has
+// been exposed: the window system shows the frame, which the user waits for, first.
+TEST(QtFrontEnd, AWindowOpenedWithTheFrameIsMadeOnceTheFrameShows)
+{
+    struct FirstShown : QObject {
+        std::vector<std::string> order;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (event->type() == QEvent::Expose && window && window->isExposed())
+                order.push_back("exposed " + window->objectName().toStdString());
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget && widget->isWindow())
+                order.push_back("shown " + widget->objectName().toStdString());
+            return false;
+        }
+    } seen;
+    qApp->installEventFilter(&seen);
+    Recorder form(Form);
+    auto both = [&form] {
+        auto frame = Window::build(Module, Frame, {{"?PREVIEW", bindInteger(form.preview)}});
+        frame->open();
+        form(); // opens its window in the same turn, then runs its loop
+        frame->close();
+    };
+    TestSession qt;
+    qt.start(both);
+    ASSERT_NE(qt.window(Form), nullptr) << "the form was never made";
+    ASSERT_NE(qt.window(Frame), nullptr);
+    qApp->removeEventFilter(&seen);
+    const auto at = [&seen](const std::string& what) {
+        return std::find_if(seen.order.begin(), seen.order.end(),
+                            [&what](const std::string& s) { return s.rfind(what, 0) == 0; }) -
+               seen.order.begin();
+    };
+    const auto frameExposed = at("exposed " + std::string(Frame));
+    const auto formShown = at("shown " + std::string(Form));
+    ASSERT_LT(frameExposed, static_cast<long>(seen.order.size())) << "the frame was never exposed";
+    EXPECT_LT(frameExposed, formShown) << "the form showed before the frame was on the screen";
+    // Once made it is the active window, as if it had been made with the frame.
+    ASSERT_TRUE(qt.waitUntil([&qt] { return QApplication::activeWindow() == qt.window(Form); }));
 }
