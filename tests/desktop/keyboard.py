@@ -16,12 +16,12 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pyatspi
 
-from xwindows import clients, title, transient_for
+import xwindows
+from xwindows import ProgramTest, clients, title, transient_for
 
 ARGS = None
 APP_ID = "org.zavo.zavodemo"
@@ -40,18 +40,8 @@ def keys(*names):
 
 
 def wait_for(probe, what, timeout=20.0):
-    """Asks `probe` until it gives something true; fails with `what` and what was shown."""
-    deadline = time.time() + timeout
-    while True:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a reader; ask again
-            found = None
-        if found:
-            return found
-        if time.time() > deadline:
-            raise AssertionError(f"timed out waiting for {what}; shown: {snapshot()}")
-        time.sleep(0.05)
+    """Asks `probe` until it gives something true; fails with `what` and what the reader saw."""
+    return xwindows.wait_for(probe, what, timeout, seen=snapshot, transient=Exception)
 
 
 def application():
@@ -141,7 +131,7 @@ def snapshot():
         return f"({e})"
 
 
-class Keyboard(unittest.TestCase):
+class Keyboard(ProgramTest):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="zavo-keys-")
@@ -154,13 +144,6 @@ class Keyboard(unittest.TestCase):
         wait_for(application, "the program on the accessibility bus", timeout=60)
         # The splash closes itself after its five seconds; then the frame has the keyboard.
         wait_for(lambda: windows() == [(FRAME_TITLE, True)], "the frame alone and active", timeout=30)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.kill()
-        cls.app.wait()
-        cls.log.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def close_documents(self):
         """Escape in a form, Ctrl+F4 in a document, until only the frame is left."""

@@ -10,14 +10,13 @@ DIR is the xsession.sh fixture's folder; FILE the postgres fixture's state (clus
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from xwindows import clients, key, picture, run, shows_a_change, title, wait_for, window_titled
+from xwindows import ProgramTest, clients, key, picture, run, shows_a_change, title, wait_for, window_titled
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -47,7 +46,7 @@ def field_text():
     return wait_for(clipboard, "the focused entry's text on the clipboard")
 
 
-class ServerProgram(unittest.TestCase):
+class ServerProgram(ProgramTest):
     @classmethod
     def setUpClass(cls):
         with open(ARGS.server_state) as state:
@@ -77,10 +76,7 @@ class ServerProgram(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.kill()
-        cls.app.wait()
-        cls.log.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
+        super().tearDownClass()
         server = cls.url.split("?")[0]
         cls.psql(server, f"DROP SCHEMA IF EXISTS {cls.schema} CASCADE")
 
