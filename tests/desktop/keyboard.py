@@ -8,7 +8,6 @@ which control has the keyboard after each key.
 Starts a D-Bus session of its own (dbus-run-session), which starts the accessibility bus.
 DIR is the xsession.sh fixture's folder (its `display` file names the display).
 """
-import argparse
 import os
 import re
 import shutil
@@ -324,14 +323,7 @@ class Keyboard(ProgramTest):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--session", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--sample", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program, ARGS.sample = os.path.abspath(ARGS.program), os.path.abspath(ARGS.sample)
-    with open(os.path.join(ARGS.session, "display")) as f:
-        os.environ["DISPLAY"] = f.read().strip()
+    ARGS, rest = xwindows.arguments()
     if "ZAVO_KEYBOARD_BUS" not in os.environ:
         # A session bus of its own, started with this display and a runtime folder of its own,
         # so the accessibility bus it starts is this run's alone.

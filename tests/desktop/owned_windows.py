@@ -7,7 +7,6 @@ the user clicks the frame or starts a second copy, and come forward with it.
 
 DIR is the xsession.sh fixture's folder (its `display` file names the display).
 """
-import argparse
 import os
 import re
 import subprocess
@@ -16,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-from xwindows import (ProgramTest, clients, closed, key, picture, popup_shown, prop, run as x, settled_stack,
-                      shows_a_change, title, transient_for, wait_for, window_titled)
+from xwindows import (ProgramTest, arguments, clients, closed, key, picture, popup_shown, prop, run as x,
+                      settled_stack, shows_a_change, title, transient_for, wait_for, window_titled)
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -202,14 +201,7 @@ class OwnedWindows(ProgramTest):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--session", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--sample", required=True)
-    parser.add_argument("--shots")
-    ARGS, rest = parser.parse_known_args()
-    with open(os.path.join(ARGS.session, "display")) as f:
-        os.environ["DISPLAY"] = f.read().strip()
+    ARGS, rest = arguments(optional=["--shots"])
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

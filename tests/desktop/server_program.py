@@ -8,7 +8,6 @@ zavodem1, and no SQLite file appears in the folder the program runs in.
 
 DIR is the xsession.sh fixture's folder; FILE the postgres fixture's state (cluster.sh).
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -16,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from xwindows import ProgramTest, clients, key, picture, run, shows_a_change, title, wait_for, window_titled
+from xwindows import ProgramTest, arguments, clients, key, picture, run, shows_a_change, title, wait_for, window_titled
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -191,13 +190,7 @@ class ServerProgram(ProgramTest):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    for option in ("--session", "--server-state", "--program", "--sample"):
-        parser.add_argument(option, required=True)
-    parser.add_argument("--shot")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program, ARGS.sample = os.path.abspath(ARGS.program), os.path.abspath(ARGS.sample)
-    os.environ["DISPLAY"] = open(os.path.join(ARGS.session, "display")).read().strip()
+    ARGS, rest = arguments(required=["--server-state"], optional=["--shot"])
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -1,6 +1,7 @@
 """What the tests of the real program ask the X server and tell the window manager: the
 managed windows, their titles, and keys typed into the focused one; the wait for what a loaded
-machine shows late, and the end of the program a test class started."""
+machine shows late, a test's command line, and the end of the program a test class started."""
+import argparse
 import os
 import re
 import shutil
@@ -128,3 +129,19 @@ class ProgramTest(unittest.TestCase):
         cls.app.wait()
         cls.log.close()
         shutil.rmtree(cls.work, ignore_errors=True)
+
+
+def arguments(required=(), optional=()):
+    """A test's command line: --session DIR (the xsession.sh fixture's folder, whose display the
+    test then uses), --program and --sample (made absolute), and the `required` and `optional`
+    options named; gives them and the rest, for unittest."""
+    parser = argparse.ArgumentParser()
+    for option in ("--session", "--program", "--sample", *required):
+        parser.add_argument(option, required=True)
+    for option in optional:
+        parser.add_argument(option)
+    args, rest = parser.parse_known_args()
+    args.program, args.sample = os.path.abspath(args.program), os.path.abspath(args.sample)
+    with open(os.path.join(args.session, "display")) as f:
+        os.environ["DISPLAY"] = f.read().strip()
+    return args, rest
