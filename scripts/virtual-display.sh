@@ -4,11 +4,13 @@
 #   start_virtual_display "$work" 1024x768     # sets DISPLAY and xvfb_pid
 #
 # Xvfb picks a free display itself and writes its number to a descriptor, so runs side by side
-# never collide. The caller stops it: kill "$xvfb_pid" (in its EXIT trap).
+# never collide. It never resets: by default it starts over whenever its last client leaves, and
+# a client that connects meanwhile (the program, just after the probe below) is turned away.
+# The caller stops it: kill "$xvfb_pid" (in its EXIT trap).
 start_virtual_display() {
   local work=$1 size=${2:-1024x768}
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do
     [ -s "$work/display" ] && break

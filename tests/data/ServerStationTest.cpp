@@ -2,6 +2,7 @@
 // and on SQLite files in one folder, the same rules hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -87,24 +88,41 @@ std::tuple<bool, std::size_t, std::size_t> survivors()
     });
 }
 
+// Waits until the server is through with every station's session: a killed station's may still
+// be in its transaction, with a COMMIT sent before the kill not yet read, which would land
+// between the reads of a look at the files.
+void waitUntilTheServerIsThroughWithTheStations(SqlSession& watcher, const TestDatabase& db)
+{
+    const std::string busy = "SELECT string_agg(state, ', ') FROM pg_stat_activity WHERE application_name = '" +
+                             db.schema() + "' AND state <> 'idle' AND pid <> pg_backend_pid()";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::string seen = watcher.value(busy); !seen.empty(); seen = watcher.value(busy))
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "a station's session is still " << seen;
+}
+
 // A station killed at random moments of a cascade delete over the server: the server rolls back
 // what the lost connection had begun, so the person goes with all its relations or nothing does.
 TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
 {
     TempDir dir;
     const StoreUnderTest store(Driver::Postgres, dir.path());
-    seed(victimAndNeighbour());
-    long micros = 0;
-    {
+    SqlSession watcher(store.database());
+    // The cascade's time: the middle of three runs, so that one slowed by a busy machine does
+    // not leave most of the runs below ending before their kill.
+    std::vector<long> times;
+    for (int i = 0; i < 3; ++i) {
+        seed(victimAndNeighbour());
         Station run(otherStation(store.location(), {"cascade", "Victim", "0"}));
         const std::string line = run.readLine();
         ASSERT_EQ(line.rfind("done ", 0), 0u) << line;
-        micros = std::stol(line.substr(5));
+        times.push_back(std::stol(line.substr(5)));
+        ASSERT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));
     }
-    ASSERT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));
+    std::sort(times.begin(), times.end());
+    const long micros = times[1];
     seed(victimAndNeighbour());
 
-    // Until 200 kills have landed while the cascade ran (a run may be quicker than the first).
+    // Until 200 kills have landed while the cascade ran (a run may be quicker than that).
     std::mt19937 random(20261224);
     std::uniform_int_distribution<long> moment(1, micros * 3 / 4);
     int interrupted = 0, completed = 0;
@@ -112,6 +130,7 @@ TEST(ServerCrash, ACascadeKilledAtRandomMomentsIsAllOrNothing)
         Station run(otherStation(store.location(), {"cascade", "Victim", std::to_string(moment(random)) + "us"}));
         const int status = run.finish();
         WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? ++interrupted : ++completed;
+        waitUntilTheServerIsThroughWithTheStations(watcher, store.database());
         const auto [present, relations, kept] = survivors();
         EXPECT_EQ(relations, present ? VictimRelations : 0u) << "after kill " << i;
         EXPECT_EQ(kept, 2u);
@@ -196,24 +215,27 @@ TEST(ServerConflict, ACascadeTheServerFailsToBreakADeadlockIsTriedAgain)
     TempDir dir;
     const StoreUnderTest store(Driver::Postgres, dir.path());
     seed(victimAndNeighbour());
-    SqlSession admin(store.database()), watcher(store.database());
+    SqlSession admin(store.database());
     // The server's deadlock check runs in the session that has waited longest: the cascade's,
     // never the administrator's.
     ASSERT_EQ(admin.exec("SET deadlock_timeout = '20s'; BEGIN; "
                          "SELECT 1 FROM zavodem2 WHERE familynbr = 500 AND childname = 'Relation 1050' FOR UPDATE"),
               "");
     Station cascade(otherStation(store.location(), {"cascade", "Victim", "0"}));
-    // Until the cascade waits for the relation the administrator holds (seen from outside the
-    // administrator's transaction, which keeps the activity it saw first), and within the
-    // second the server waits before it checks for a deadlock.
-    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
-                                store.database().schema() + "' AND wait_event_type = 'Lock'";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (watcher.value(waiting) != "1")
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the cascade never waited for the relation";
-    admin.start("SELECT 1 FROM zavodem1 WHERE name = 'Victim' FOR UPDATE");
-    EXPECT_EQ(admin.finish(), "") << "the server chose the administrator to break the deadlock";
-    ASSERT_EQ(admin.exec("ROLLBACK"), "");
+    // The administrator's side runs on the server in one go, however slow this process is: as
+    // soon as the cascade waits for the relation (well within the second the server waits
+    // before it checks for a deadlock, and the two seconds the cascade waits for a lock), it
+    // reaches for the person, and once it has it, it rolls back at once, within the two
+    // seconds the cascade's second try waits for the rows.
+    admin.start("DO $$ DECLARE deadline timestamptz := clock_timestamp() + interval '20 s'; BEGIN "
+                "  WHILE NOT EXISTS (SELECT 1 FROM pg_locks WHERE NOT granted "
+                "                    AND pg_backend_pid() = ANY (pg_blocking_pids(pid))) LOOP "
+                "    IF clock_timestamp() > deadline THEN RAISE 'the cascade never waited for the relation'; END IF; "
+                "    PERFORM pg_sleep(0.005); "
+                "  END LOOP; "
+                "  PERFORM 1 FROM zavodem1 WHERE name = 'Victim' FOR UPDATE; "
+                "END $$; ROLLBACK");
+    EXPECT_EQ(admin.finish(), "") << "the administrator's transaction failed";
     const std::string line = cascade.readLine();
     EXPECT_EQ(line.rfind("done ", 0), 0u) << line;
     EXPECT_EQ(survivors(), std::make_tuple(false, std::size_t(0), std::size_t(2)));

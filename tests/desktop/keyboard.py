@@ -8,7 +8,6 @@ which control has the keyboard after each key.
 Starts a D-Bus session of its own (dbus-run-session), which starts the accessibility bus.
 DIR is the xsession.sh fixture's folder (its `display` file names the display).
 """
-import argparse
 import os
 import re
 import shutil
@@ -16,12 +15,12 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pyatspi
 
-from xwindows import clients, title, transient_for
+import xwindows
+from xwindows import ProgramTest, clients, title, transient_for
 
 ARGS = None
 APP_ID = "org.zavo.zavodemo"
@@ -40,18 +39,8 @@ def keys(*names):
 
 
 def wait_for(probe, what, timeout=20.0):
-    """Asks `probe` until it gives something true; fails with `what` and what was shown."""
-    deadline = time.time() + timeout
-    while True:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a reader; ask again
-            found = None
-        if found:
-            return found
-        if time.time() > deadline:
-            raise AssertionError(f"timed out waiting for {what}; shown: {snapshot()}")
-        time.sleep(0.05)
+    """Asks `probe` until it gives something true; fails with `what` and what the reader saw."""
+    return xwindows.wait_for(probe, what, timeout, seen=snapshot, transient=Exception)
 
 
 def application():
@@ -141,7 +130,7 @@ def snapshot():
         return f"({e})"
 
 
-class Keyboard(unittest.TestCase):
+class Keyboard(ProgramTest):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="zavo-keys-")
@@ -154,13 +143,6 @@ class Keyboard(unittest.TestCase):
         wait_for(application, "the program on the accessibility bus", timeout=60)
         # The splash closes itself after its five seconds; then the frame has the keyboard.
         wait_for(lambda: windows() == [(FRAME_TITLE, True)], "the frame alone and active", timeout=30)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.kill()
-        cls.app.wait()
-        cls.log.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def close_documents(self):
         """Escape in a form, Ctrl+F4 in a document, until only the frame is left."""
@@ -344,14 +326,7 @@ class Keyboard(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--session", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--sample", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program, ARGS.sample = os.path.abspath(ARGS.program), os.path.abspath(ARGS.sample)
-    with open(os.path.join(ARGS.session, "display")) as f:
-        os.environ["DISPLAY"] = f.read().strip()
+    ARGS, rest = xwindows.arguments()
     if "ZAVO_KEYBOARD_BUS" not in os.environ:
         # A session bus of its own, started with this display and a runtime folder of its own,
         # so the accessibility bus it starts is this run's alone.

@@ -7,18 +7,16 @@ the user clicks the frame or starts a second copy, and come forward with it.
 
 DIR is the xsession.sh fixture's folder (its `display` file names the display).
 """
-import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from xwindows import (clients, closed, key, picture, popup_shown, prop, run as x, settled_stack, shows_a_change,
-                      title, transient_for, wait_for, window_titled)
+from xwindows import (ProgramTest, arguments, clients, closed, key, picture, popup_shown, prop, run as x,
+                      settled_stack, shows_a_change, title, transient_for, wait_for, window_titled)
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -53,7 +51,7 @@ def click(px, py):
     x("xdotool", "mousemove", str(px), str(py), "click", "1")
 
 
-class OwnedWindows(unittest.TestCase):
+class OwnedWindows(ProgramTest):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="zavo-owned-")
@@ -68,13 +66,6 @@ class OwnedWindows(unittest.TestCase):
         cls.log = open(os.path.join(cls.work, "app.log"), "w")
         cls.app = subprocess.Popen([ARGS.program], cwd=cls.data, stdout=cls.log, stderr=subprocess.STDOUT)
         cls.frame = window_titled(FRAME_TITLE)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.kill()
-        cls.app.wait()
-        cls.log.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def shot(self, name):
         if ARGS.shots:
@@ -210,14 +201,7 @@ class OwnedWindows(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--session", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--sample", required=True)
-    parser.add_argument("--shots")
-    ARGS, rest = parser.parse_known_args()
-    with open(os.path.join(ARGS.session, "display")) as f:
-        os.environ["DISPLAY"] = f.read().strip()
+    ARGS, rest = arguments(optional=["--shots"])
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

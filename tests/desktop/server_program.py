@@ -8,16 +8,14 @@ zavodem1, and no SQLite file appears in the folder the program runs in.
 
 DIR is the xsession.sh fixture's folder; FILE the postgres fixture's state (cluster.sh).
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from xwindows import clients, key, picture, run, shows_a_change, title, wait_for, window_titled
+from xwindows import ProgramTest, arguments, clients, key, picture, run, shows_a_change, title, wait_for, window_titled
 
 ARGS = None
 FRAME_TITLE = "ZAVO Printing Support Tools Demo"
@@ -47,7 +45,7 @@ def field_text():
     return wait_for(clipboard, "the focused entry's text on the clipboard")
 
 
-class ServerProgram(unittest.TestCase):
+class ServerProgram(ProgramTest):
     @classmethod
     def setUpClass(cls):
         with open(ARGS.server_state) as state:
@@ -77,10 +75,7 @@ class ServerProgram(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.kill()
-        cls.app.wait()
-        cls.log.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
+        super().tearDownClass()
         server = cls.url.split("?")[0]
         cls.psql(server, f"DROP SCHEMA IF EXISTS {cls.schema} CASCADE")
 
@@ -195,13 +190,7 @@ class ServerProgram(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    for option in ("--session", "--server-state", "--program", "--sample"):
-        parser.add_argument(option, required=True)
-    parser.add_argument("--shot")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program, ARGS.sample = os.path.abspath(ARGS.program), os.path.abspath(ARGS.sample)
-    os.environ["DISPLAY"] = open(os.path.join(ARGS.session, "display")).read().strip()
+    ARGS, rest = arguments(required=["--server-state"], optional=["--shot"])
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -26,8 +26,10 @@ start)
   [ -d "$dir" ] && stop
   mkdir -p "$dir"
   trap 'stop' ERR
-  # Xvfb writes the number of the free display it took to descriptor 3.
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.raw" >"$dir/xvfb.log" 2>&1 </dev/null &
+  # Xvfb writes the number of the free display it took to descriptor 3. It never resets: by
+  # default it starts over whenever its last client leaves (the probe below), turning away a
+  # client that connects meanwhile (the window manager).
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display.raw" >"$dir/xvfb.log" 2>&1 </dev/null &
   echo $! >"$dir/xvfb.pid"
   for _ in $(seq 300); do [ -s "$dir/display.raw" ] && break; sleep 0.1; done
   display=":$(tr -dc 0-9 <"$dir/display.raw")"

@@ -1,9 +1,13 @@
 """What the tests of the real program ask the X server and tell the window manager: the
-managed windows, their titles, and keys typed into the focused one."""
+managed windows, their titles, and keys typed into the focused one; the wait for what a loaded
+machine shows late, a test's command line, and the end of the program a test class started."""
+import argparse
 import os
 import re
+import shutil
 import subprocess
 import time
+import unittest
 
 
 def run(*cmd, check=True, **kw):
@@ -36,16 +40,21 @@ def shown():
     return [title(w) for w in clients()]
 
 
-def wait_for(condition, what, timeout=10.0):
+def wait_for(condition, what, timeout=10.0, seen=None, transient=()):
     """Polls `condition` until it gives something true and returns that; fails, saying what it
-    waited for and which windows were shown, after `timeout` seconds."""
+    waited for and what was shown (`seen()`, by default the managed windows' titles), after
+    `timeout` seconds. An exception of the `transient` kinds is a "not yet": the accessibility
+    tree changes under a reader, who asks again."""
     deadline = time.time() + timeout
     while True:
-        found = condition()
+        try:
+            found = condition()
+        except transient:
+            found = None
         if found:
             return found
         if time.time() > deadline:
-            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}; shown: {shown()}")
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}; shown: {(seen or shown)()}")
         time.sleep(0.1)
 
 
@@ -108,3 +117,31 @@ def key(*keys):
     """Types `keys` into the focused window. X delivers them in order, so what the program does
     with them is waited for by what the caller expects to see."""
     run("xdotool", "key", "--delay", "120", *keys)
+
+
+class ProgramTest(unittest.TestCase):
+    """A test class whose set-up starts the program as `cls.app` in the scratch folder
+    `cls.work`, its output in `cls.log`: the end kills it and removes the folder."""
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.kill()
+        cls.app.wait()
+        cls.log.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+
+def arguments(required=(), optional=()):
+    """A test's command line: --session DIR (the xsession.sh fixture's folder, whose display the
+    test then uses), --program and --sample (made absolute), and the `required` and `optional`
+    options named; gives them and the rest, for unittest."""
+    parser = argparse.ArgumentParser()
+    for option in ("--session", "--program", "--sample", *required):
+        parser.add_argument(option, required=True)
+    for option in optional:
+        parser.add_argument(option)
+    args, rest = parser.parse_known_args()
+    args.program, args.sample = os.path.abspath(args.program), os.path.abspath(args.sample)
+    with open(os.path.join(args.session, "display")) as f:
+        os.environ["DISPLAY"] = f.read().strip()
+    return args, rest

@@ -19,25 +19,12 @@ trap cleanup EXIT
 mkdir "$work/data" && mkdir -m 700 "$work/runtime"
 "$sample" --people 40 --dir "$work/data" >/dev/null
 
-# One reading on a fresh display; what it printed is shown afterwards. dbus-run-session ends the
-# session bus, and with it the accessibility bus it started, when the reader is done.
-read_once() {
-  start_virtual_display "$work"
-  local status=0
-  XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- /usr/bin/python3 "$here/$reader" "$program" "$work/data" "$sample" \
-    >"$work/reader.out" 2>"$work/reader.err" || status=$?
-  cat "$work/reader.out"
-  grep -v -e "Failed to set fd limit" -e "Activating service" -e "Successfully activated" "$work/reader.err" >&2 || true
-  return $status
-}
-
-# A loaded machine has, once in a while, lost the display under the program before it showed a
-# window ("could not connect to display"); that says nothing of what a reader reads, so such a
-# run is made once more on a new display. Any other failure stands.
-if ! read_once; then
-  cat "$work/reader.out" "$work/reader.err" | grep -q -e "could not connect to display" -e "X connection to .* broken" || exit 1
-  echo "the display went away under the program; reading once more on a new display" >&2
-  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-  rm -f "$work/display"
-  read_once
-fi
+# The reading; what it printed is shown afterwards. dbus-run-session ends the session bus, and
+# with it the accessibility bus it started, when the reader is done.
+start_virtual_display "$work"
+status=0
+XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- /usr/bin/python3 "$here/$reader" "$program" "$work/data" "$sample" \
+  >"$work/reader.out" 2>"$work/reader.err" || status=$?
+cat "$work/reader.out"
+grep -v -e "Failed to set fd limit" -e "Activating service" -e "Successfully activated" "$work/reader.err" >&2 || true
+exit $status
