@@ -565,11 +565,18 @@ void WindowView::setAcceptsInput(bool on)
     if (type_ == WindowType::Frame)
         mainWindow()->menuBar()->setEnabled(on); // its documents stay usable
     else {
+        QWidget* focus = top_->window()->focusWidget();
+        const bool focusInside = focus && body_->isAncestorOf(focus);
         body_->setEnabled(on);
         // Disabling the body took the focus from its control while the model's focus stayed:
         // give it back, or keys would go nowhere until a click.
         if (on)
             focusModelsControl();
+        // Meanwhile a document keeps the focus on itself: left nowhere, the frame's next
+        // activation would hand it to the first control that takes it, in another document, and
+        // so make that one active behind the model's back.
+        else if (QMdiSubWindow* sub = subWindow(); sub && focusInside)
+            sub->setFocus(Qt::OtherFocusReason);
     }
 }
 
